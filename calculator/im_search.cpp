@@ -1,0 +1,1 @@
+#include "calculator/im_search.h"

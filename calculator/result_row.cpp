@@ -1,0 +1,1 @@
+#include "calculator/result_row.h"

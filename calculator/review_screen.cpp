@@ -1,0 +1,5 @@
+#include "calculator/calculator.h"
+
+namespace imcalc {
+void review_inputs(Calculator&) {}
+}  // namespace imcalc

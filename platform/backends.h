@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace imcalc {
+
+// Time as the program sees it: real time in the windowed program, virtual time in tests.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds since an arbitrary start; never goes back.
+  virtual std::int64_t now_ms() = 0;
+  // Lets `ms` milliseconds pass on the calling thread.
+  virtual void sleep_ms(int ms) = 0;
+};
+
+// What the program thread tells the key source about its waiting. The window ignores it;
+// the transcript driver presses its next scripted key there.
+class KeyWaits {
+ public:
+  virtual ~KeyWaits() = default;
+  // The program waits for a key: an answer polled an empty buffer, or the pause hold waits.
+  virtual void key_wanted() {}
+  // A key has just been taken from the buffer, before the program acts on it.
+  virtual void key_taken() {}
+};
+
+// The beep's sound. Never fails where anyone could see it: with no device it is silent.
+class Beeper {
+ public:
+  virtual ~Beeper() = default;
+  // Starts the tone and returns at once; the caller holds the program itself.
+  virtual void start_tone() = 0;
+  // Closes the sound device at the end of the program.
+  virtual void close() {}
+};
+
+enum class BoxKind { yes_no, ok };
+enum class BoxButton { yes, no, ok };
+
+// The system-modal boxes of the runtime's errors.
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // Shows the box and waits, on the program thread, until a button is pressed.
+  virtual BoxButton show(BoxKind kind, std::string_view caption, std::string_view text) = 0;
+};
+
+inline constexpr int sheet_width_px = 640;
+inline constexpr int sheet_height_px = 960;
+inline constexpr int page_lines = 60;
+inline constexpr int page_columns = 80;
+
+// One printer sheet as it is sent: its image and, for the transcript, its characters.
+struct Sheet {
+  // sheet_width_px x sheet_height_px bytes, row by row from the top: 255 white, 0 black.
+  std::span<const std::uint8_t> pixels;
+  // page_lines lines of page_columns characters, a space where nothing was drawn.
+  std::span<const std::string> lines;
+};
+
+// The print spooler behind the printer page.
+class Spooler {
+ public:
+  virtual ~Spooler() = default;
+  // Sends one sheet as one print job named `job_name` to the default printer of the moment.
+  // Failures are silent: the sheet is lost and nothing is reported.
+  virtual void send_sheet(const Sheet& sheet, std::string_view job_name) = 0;
+};
+
+// Ends the process. The windowed program exits; the transcript driver writes its end line.
+class ProcessEnd {
+ public:
+  virtual ~ProcessEnd() = default;
+  [[noreturn]] virtual void exit_now(int code) = 0;
+};
+
+}  // namespace imcalc

@@ -1,0 +1,202 @@
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/printer_page.h"
+
+namespace imcalc {
+
+namespace {
+
+constexpr int beep_hold_ms = 250;
+constexpr int beep_poll_ms = 9;
+constexpr int bell_hold_ms = 250;
+constexpr int pause_poll_ms = 10;
+
+std::string_view error_message(int number) {
+  switch (number) {
+    case illegal_function_call:
+      return "Illegal function call";
+    default:
+      return "Unprintable error";
+  }
+}
+
+}  // namespace
+
+Console::Console(ConsoleDevices devices)
+    : devices_(devices),
+      printer_page_(std::make_unique<PrinterPage>(devices.clock, devices.spooler)) {
+  publish();
+}
+
+Console::~Console() = default;
+
+void Console::publish() {
+  devices_.shared_screen.publish(screen_, screen_.take_dirty());
+  devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
+}
+
+void Console::set_colour(int foreground, int background, unsigned line) {
+  if (!error_pending()) {
+    if (TextScreen::colours_valid(foreground, background)) {
+      screen_.set_colour(foreground, background);
+    } else {
+      raise_error(illegal_function_call);
+    }
+  }
+  end_step(line);
+}
+
+void Console::clear_screen(unsigned line) {
+  if (!error_pending()) {
+    screen_.clear();
+    publish();
+  }
+  end_step(line);
+}
+
+void Console::locate_cursor(int row, int column, unsigned line) {
+  if (!error_pending()) {
+    if (TextScreen::position_valid(row, column)) {
+      screen_.locate(row, column);
+      publish();
+    } else {
+      raise_error(illegal_function_call);
+    }
+  }
+  end_step(line);
+}
+
+void Console::screen_print_text(std::string_view text, bool end_line, unsigned line) {
+  if (!error_pending()) echo(text, end_line);
+  end_step(line);
+}
+
+void Console::echo(std::string_view text, bool end_line) {
+  screen_.print(text, end_line);
+  publish();
+  const auto bells = std::count(text.begin(), text.end(), '\a');
+  for (long i = 0; i < bells; ++i) hold_ms(bell_hold_ms);
+}
+
+void Console::fit_print_item(std::string_view text) {
+  if (!error_pending()) {
+    screen_.fit(text.size());
+    publish();
+  }
+  check_point();
+}
+
+void Console::advance_line() {
+  if (!error_pending()) {
+    screen_.advance_line();
+    publish();
+  }
+  check_point();
+}
+
+void Console::beep() {
+  devices_.beeper.start_tone();
+  const std::int64_t start = devices_.clock.now_ms();
+  for (;;) {
+    const std::int64_t left = start + beep_hold_ms - devices_.clock.now_ms();
+    if (left <= 0) break;
+    devices_.clock.sleep_ms(static_cast<int>(std::min<std::int64_t>(left, beep_poll_ms)));
+    if (devices_.requests.stop_requested()) stop();
+  }
+  check_point();
+}
+
+void Console::leave_program() {
+  devices_.requests.request_close();
+  stop();
+}
+
+void Console::stop() { throw ProgramStop{}; }
+
+void Console::printer_print_text(std::string_view text, bool line_end, unsigned line) {
+  if (!error_pending()) printer_page_->print_text(text, line_end);
+  end_step(line);
+}
+
+void Console::raise_error(int number) {
+  if (!error_pending()) pending_error_ = number;
+}
+
+void Console::end_step(unsigned line) {
+  if (error_pending()) {
+    const int number = pending_error_;
+    const std::string caption = "Unhandled Error #" + std::to_string(number);
+    const std::string text = "Line: " + std::to_string(line) + " (in main module)\n" +
+                             std::string(error_message(number)) + "\nContinue?";
+    const BoxButton button = devices_.boxes.show(BoxKind::yes_no, caption, text);
+    pending_error_ = 0;
+    if (button != BoxButton::yes) {
+      devices_.requests.request_close();
+      stop();
+    }
+  }
+  check_point();
+}
+
+void Console::attend() {
+  if (devices_.requests.stop_requested()) stop();
+  while (devices_.requests.pause_requested()) {
+    devices_.key_waits.key_wanted();
+    if (!devices_.requests.pause_requested()) break;
+    devices_.clock.sleep_ms(pause_poll_ms);
+    if (devices_.requests.stop_requested()) stop();
+  }
+  if (devices_.requests.stop_requested()) stop();
+}
+
+std::string Console::read_key() {
+  std::optional<Key> key = devices_.keys.take();
+  if (!key) {
+    devices_.key_waits.key_wanted();
+    key = devices_.keys.take();
+  }
+  if (!key) return {};
+  devices_.key_waits.key_taken();
+  return key->bytes();
+}
+
+std::unique_ptr<TextScreen> Console::copy_screen(int ordinal) {
+  try {
+    auto copy = std::make_unique<TextScreen>();
+    copy->set_cells(screen_.cells());
+    copy->set_colour(screen_.foreground(), screen_.background());
+    copy->set_cursor(screen_.cursor());
+    return copy;
+  } catch (const std::bad_alloc&) {
+    critical_error(ordinal == 1 ? 16 : 17);
+  }
+}
+
+void Console::restore_screen(const TextScreen& copy) {
+  screen_.set_cells(copy.cells());
+  screen_.set_cursor(copy.cursor());
+  screen_.take_dirty();
+  devices_.shared_screen.publish_whole(screen_);
+  devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
+}
+
+void Console::show_cursor(bool shown) {
+  cursor_shown_ = shown;
+  devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
+}
+
+void Console::wait_ms(int ms) { devices_.clock.sleep_ms(ms); }
+
+void Console::hold_ms(int ms) { devices_.clock.sleep_ms(ms); }
+
+void Console::critical_error(int number) {
+  devices_.boxes.show(BoxKind::ok, "Critical Error #" + std::to_string(number), "Out of memory");
+  devices_.process_end.exit_now(0);
+  std::abort();  // exit_now never returns
+}
+
+}  // namespace imcalc

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/backends.h"
+#include "platform/key_buffer.h"
+#include "platform/requests.h"
+#include "platform/shared_screen.h"
+#include "platform/text_screen.h"
+
+namespace imcalc {
+
+class PrinterPage;
+
+// Thrown on the program thread when it stops for good; caught at the thread's top only.
+struct ProgramStop {};
+
+// The runtime error numbers the calculator can meet.
+inline constexpr int illegal_function_call = 5;
+
+// What the console is wired to. Everything here outlives the console.
+struct ConsoleDevices {
+  Requests& requests;
+  KeyBuffer& keys;
+  SharedScreen& shared_screen;
+  Clock& clock;
+  KeyWaits& key_waits;
+  Beeper& beeper;
+  MessageBoxes& boxes;
+  ProcessEnd& process_end;
+  Spooler& spooler;
+};
+
+// The text-mode services the calculator runs on, called on the program thread only.
+//
+// Every operation is a step: after it, a runtime error that it raised is reported in its box,
+// and then the check point tests the stop and pause requests. While an error waits for its box,
+// the screen and printer operations do nothing. `line` names the step in the error box.
+class Console {
+ public:
+  explicit Console(ConsoleDevices devices);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void set_colour(int foreground, int background, unsigned line = 0);
+  void clear_screen(unsigned line = 0);
+  void locate_cursor(int row, int column, unsigned line = 0);
+  void screen_print_text(std::string_view text, bool end_line, unsigned line = 0);
+  // Ends the line first when the fixed text would run past column 80 from a later column.
+  void fit_print_item(std::string_view text);
+  void advance_line();
+  void beep();
+  [[noreturn]] void leave_program();
+  void printer_print_text(std::string_view text, bool line_end, unsigned line = 0);
+
+  // Raised by an operation; reported after the step in which it arose.
+  void raise_error(int number);
+  bool error_pending() const { return pending_error_ != 0; }
+
+  // Between any two steps: one flag test, then the stop or the pause hold if asked for.
+  void check_point() {
+    if (devices_.requests.attention()) [[unlikely]]
+      attend();
+  }
+
+  // --- for the answer reader ---
+  // The oldest key as 0, 1 or 2 bytes.
+  std::string read_key();
+  // A copy of all 25 rows, in the colours in force; `ordinal` 1 or 2 names the copy in the
+  // critical box if it cannot be made.
+  std::unique_ptr<TextScreen> copy_screen(int ordinal);
+  // Shows the copy's cells in one step and gives the cursor the copy's cursor state.
+  void restore_screen(const TextScreen& copy);
+  // Prints without the step's epilogue: an answer's echo is not a step of its own.
+  void echo(std::string_view text, bool end_line);
+  bool cursor_shown() const { return cursor_shown_; }
+  void show_cursor(bool shown);
+  void wait_ms(int ms);
+  bool stop_requested() const { return devices_.requests.stop_requested(); }
+  [[noreturn]] void stop();
+  const TextScreen& screen() const { return screen_; }
+
+  // Runs the calculator's body on the calling thread; returns once the program has stopped.
+  template <class Body>
+  void run_program(Body&& body) {
+    try {
+      body();
+    } catch (const ProgramStop&) {
+    }
+  }
+
+  // Ends the process after an allocation failed: the critical box, then exit code 0.
+  [[noreturn]] void critical_error(int number);
+
+  // Shared with the background thread, which checks and sends it.
+  PrinterPage& printer_page() { return *printer_page_; }
+
+ private:
+  void end_step(unsigned line);
+  void attend();
+  void publish();
+  void hold_ms(int ms);
+
+  ConsoleDevices devices_;
+  TextScreen screen_;
+  bool cursor_shown_ = false;
+  int pending_error_ = 0;
+  std::unique_ptr<PrinterPage> printer_page_;
+};
+
+}  // namespace imcalc

@@ -1,0 +1,1 @@
+# The real devices: the window, the sound and the spooler.

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backends.h"
+#include "platform/console.h"
+#include "platform/key_input.h"
+
+namespace imcalc {
+
+// Time that passes only when the program waits. `on_advance` runs after every advance, as
+// the background thread would.
+class VirtualClock : public Clock {
+ public:
+  std::int64_t now_ms() override { return now_ms_; }
+  void sleep_ms(int ms) override { advance(ms); }
+  void advance(std::int64_t ms) {
+    now_ms_ += ms;
+    if (on_advance) on_advance();
+  }
+  std::function<void()> on_advance;
+
+ private:
+  std::int64_t now_ms_ = 0;
+};
+
+class CountingBeeper : public Beeper {
+ public:
+  void start_tone() override {
+    ++tones;
+    if (on_tone) on_tone();
+  }
+  int tones = 0;
+  std::function<void()> on_tone;
+};
+
+// Answers each box with the next preset button (Yes when none is left) and records it.
+class PresetBoxes : public MessageBoxes {
+ public:
+  BoxButton show(BoxKind kind, std::string_view caption, std::string_view text) override {
+    shown.push_back(std::string(caption) + "|" + std::string(text));
+    if (!answers.empty()) {
+      const BoxButton button = answers.front();
+      answers.erase(answers.begin());
+      return button;
+    }
+    return kind == BoxKind::ok ? BoxButton::ok : BoxButton::yes;
+  }
+  std::vector<BoxButton> answers;
+  std::vector<std::string> shown;
+};
+
+// Keeps every sheet sent, as its text lines and its image.
+class CapturingSpooler : public Spooler {
+ public:
+  struct Job {
+    std::string name;
+    std::vector<std::string> lines;
+    std::vector<std::uint8_t> pixels;
+  };
+  void send_sheet(const Sheet& sheet, std::string_view job_name) override {
+    Job job{std::string(job_name), {sheet.lines.begin(), sheet.lines.end()}, {}};
+    if (keep_pixels) job.pixels.assign(sheet.pixels.begin(), sheet.pixels.end());
+    jobs.push_back(std::move(job));
+    if (on_sheet) on_sheet(jobs.back());
+  }
+  bool keep_pixels = false;
+  std::vector<Job> jobs;
+  std::function<void(const Job&)> on_sheet;
+};
+
+// Presses queued keys one at a time, each when the program waits for one. A program that
+// waits with nothing left to press gets OutOfKeys thrown, so no test can hang.
+struct OutOfKeys {};
+class QueuedKeys : public KeyWaits {
+ public:
+  explicit QueuedKeys(KeyInput& input) : input_(input) {}
+  void key_wanted() override {
+    if (queue.empty()) throw OutOfKeys{};
+    input_.press(queue.front());
+    queue.pop_front();
+  }
+  std::deque<Key> queue;
+
+ private:
+  KeyInput& input_;
+};
+
+struct ProcessExit {
+  int code = 0;
+};
+
+// Ends "the process" by throwing, so that a test can see the exit.
+class ThrowingProcessEnd : public ProcessEnd {
+ public:
+  [[noreturn]] void exit_now(int code) override { throw ProcessExit{code}; }
+};
+
+// A console on virtual time with no window, no sound and no printer, for tests.
+struct HeadlessConsole {
+  Requests requests;
+  KeyBuffer keys;
+  KeyInput input{keys, requests};
+  SharedScreen shared_screen;
+  VirtualClock clock;
+  QueuedKeys key_waits{input};
+  CountingBeeper beeper;
+  PresetBoxes boxes;
+  ThrowingProcessEnd process_end;
+  CapturingSpooler spooler;
+  Console console{ConsoleDevices{requests, keys, shared_screen, clock, key_waits, beeper, boxes,
+                                 process_end, spooler}};
+
+  // Queues the keys of a text, one byte each, to be pressed as the program asks for them.
+  void type(std::string_view text) {
+    for (char ch : text) key_waits.queue.push_back(Key::character(static_cast<std::uint8_t>(ch)));
+  }
+};
+
+}  // namespace imcalc

@@ -1,0 +1,1 @@
+#include "platform/numeric_entry.h"

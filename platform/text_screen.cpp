@@ -1,0 +1,92 @@
+#include "platform/text_screen.h"
+
+#include <algorithm>
+
+namespace imcalc {
+
+void TextScreen::set_colour(int fg, int bg) {
+  fg_ = static_cast<std::uint8_t>(fg);
+  bg_ = static_cast<std::uint8_t>(bg % 8);
+}
+
+void TextScreen::clear() {
+  cells_.fill(Cell{' ', fg_, bg_});
+  mark_dirty(0, screen_rows * screen_columns);
+  cursor_ = CursorState{};
+}
+
+void TextScreen::locate(int row, int column) { cursor_ = CursorState{row, column, false}; }
+
+void TextScreen::put(char ch) {
+  const int at = index(cursor_.row, cursor_.column);
+  cells_[at] = Cell{static_cast<std::uint8_t>(ch), fg_, bg_};
+  mark_dirty(at, at + 1);
+}
+
+void TextScreen::print(std::string_view text, bool end_line) {
+  // The bell draws nothing and takes no cell, so it is left out of the layout.
+  std::size_t last = text.size();
+  while (last > 0 && text[last - 1] == '\a') --last;
+  const bool has_text = text.find_first_not_of('\a') != std::string_view::npos;
+
+  if (cursor_.held && has_text) {
+    cursor_.held = false;
+    advance_line();
+  } else if (cursor_.held && end_line) {
+    cursor_.held = false;
+  }
+
+  bool just_ended = false;
+  for (std::size_t i = 0; i < last; ++i) {
+    if (text[i] == '\a') continue;
+    put(text[i]);
+    just_ended = false;
+    if (cursor_.column < screen_columns) {
+      ++cursor_.column;
+    } else if (i + 1 < last || end_line) {
+      advance_line();
+      just_ended = true;
+    } else {
+      cursor_.held = true;
+    }
+  }
+  if (end_line && !just_ended) advance_line();
+}
+
+void TextScreen::fit(std::size_t length) {
+  if (!cursor_.held && cursor_.column != 1 &&
+      cursor_.column + static_cast<int>(length) - 1 > screen_columns) {
+    advance_line();
+  }
+}
+
+void TextScreen::advance_line() {
+  cursor_.column = 1;
+  if (cursor_.row + 1 <= scroll_rows) {
+    ++cursor_.row;
+    return;
+  }
+  std::copy(cells_.begin() + screen_columns, cells_.begin() + scroll_rows * screen_columns,
+            cells_.begin());
+  std::fill(cells_.begin() + (scroll_rows - 1) * screen_columns,
+            cells_.begin() + scroll_rows * screen_columns, Cell{' ', fg_, bg_});
+  mark_dirty(0, scroll_rows * screen_columns);
+  cursor_.row = scroll_rows;
+}
+
+void TextScreen::mark_dirty(int begin, int end) {
+  if (dirty_.begin == dirty_.end) {
+    dirty_ = Span{begin, end};
+  } else {
+    dirty_.begin = std::min(dirty_.begin, begin);
+    dirty_.end = std::max(dirty_.end, end);
+  }
+}
+
+TextScreen::Span TextScreen::take_dirty() {
+  const Span span = dirty_;
+  dirty_ = Span{};
+  return span;
+}
+
+}  // namespace imcalc

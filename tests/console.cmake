@@ -1,0 +1,5 @@
+imcalc_unit_test(console_test
+  text_screen_test.cpp
+  answer_reader_test.cpp
+  key_buffer_test.cpp
+)
