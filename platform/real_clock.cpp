@@ -1,0 +1,15 @@
+#include "platform/real_clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace imcalc {
+
+std::int64_t RealClock::now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RealClock::sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace imcalc
