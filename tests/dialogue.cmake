@@ -1,0 +1,3 @@
+imcalc_unit_test(dialogue_test
+  window_edges_test.cpp
+)
