@@ -1,1 +1,99 @@
 #include "platform/printer_page.h"
+
+#include <algorithm>
+
+#include "platform/font_8x16.h"
+
+namespace imcalc {
+
+namespace {
+
+constexpr std::uint8_t white = 255;
+constexpr std::uint8_t black = 0;
+constexpr std::uint8_t form_feed = 12;
+constexpr int cell_width_px = 8;
+constexpr int cell_height_px = 16;
+constexpr std::string_view job_name = "Document";
+
+}  // namespace
+
+PrinterPage::PrinterPage(Clock& clock, Spooler& spooler) : clock_(clock), spooler_(spooler) {}
+
+void PrinterPage::print_text(std::string_view text, bool line_end_wanted) {
+  // Held for the whole print, any send it sets off included, so that the background
+  // thread never sends or clears the page half drawn.
+  std::lock_guard guard(lock_);
+  if (pixels_.empty()) make_page();
+  pending_ = true;
+  last_print_ms_ = clock_.now_ms();
+  bool line_just_ended = false;
+  for (char ch : text) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte == form_feed) {
+      send_locked();
+      line_just_ended = false;
+      continue;
+    }
+    draw(byte);
+    line_just_ended = column_ == 1;
+  }
+  if (line_end_wanted && !line_just_ended) line_end();
+}
+
+void PrinterPage::background_check() {
+  std::unique_lock guard(lock_, std::try_to_lock);
+  if (!guard.owns_lock()) return;
+  if (pending_ && clock_.now_ms() - last_print_ms_ >= idle_send_ms) send_locked();
+}
+
+void PrinterPage::send_if_pending() {
+  std::lock_guard guard(lock_);
+  if (pending_) send_locked();
+}
+
+void PrinterPage::make_page() {
+  pixels_.assign(static_cast<std::size_t>(sheet_width_px) * sheet_height_px, white);
+  for (std::string& line : lines_) line.assign(page_columns, ' ');
+}
+
+void PrinterPage::draw(std::uint8_t ch) {
+  const Glyph& glyph = glyph_8x16(ch);
+  const int left_px = (column_ - 1) * cell_width_px;
+  const int top_px = (line_ - 1) * cell_height_px;
+  for (int row = 0; row < cell_height_px; ++row) {
+    const unsigned bits = glyph[static_cast<std::size_t>(row)];
+    std::uint8_t* out =
+        pixels_.data() + static_cast<std::size_t>(top_px + row) * sheet_width_px + left_px;
+    for (int x = 0; x < cell_width_px; ++x) {
+      out[x] = (bits & (0x80u >> x)) != 0 ? black : white;
+    }
+  }
+  lines_[static_cast<std::size_t>(line_ - 1)][static_cast<std::size_t>(column_ - 1)] =
+      static_cast<char>(ch);
+  // The character that fills column 80 ends its line at once, whatever follows.
+  if (++column_ > page_columns) line_end();
+}
+
+void PrinterPage::line_end() {
+  column_ = 1;
+  if (line_ == page_lines) {
+    send_locked();
+  } else {
+    ++line_;
+  }
+}
+
+void PrinterPage::send_locked() {
+  spooler_.send_sheet(Sheet{pixels_, lines_}, job_name);
+  clear_locked();
+}
+
+void PrinterPage::clear_locked() {
+  std::fill(pixels_.begin(), pixels_.end(), white);
+  for (std::string& line : lines_) line.assign(page_columns, ' ');
+  line_ = 1;
+  column_ = 1;
+  pending_ = false;
+}
+
+}  // namespace imcalc

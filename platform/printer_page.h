@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,7 +30,10 @@ class PrinterPage {
   // At the orderly end, once the program thread has stopped: sends the page if pending.
   void send_if_pending();
 
+  static constexpr std::int64_t idle_send_ms = 10000;
+
  private:
+  void make_page();
   void draw(std::uint8_t ch);
   void line_end();
   void send_locked();
@@ -40,7 +42,7 @@ class PrinterPage {
   Clock& clock_;
   Spooler& spooler_;
   std::mutex lock_;
-  // Made by the first print of the run.
+  // Empty until the first print of the run; then sheet_width_px x sheet_height_px bytes.
   std::vector<std::uint8_t> pixels_;
   std::array<std::string, page_lines> lines_;
   int line_ = 1;

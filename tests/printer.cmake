@@ -1,0 +1,3 @@
+imcalc_unit_test(printer_test
+  printer_page_test.cpp
+)
