@@ -1,0 +1,1 @@
+imcalc_unit_test(numeric_entry_test numeric_entry_test.cpp)
