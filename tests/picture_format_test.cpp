@@ -1,0 +1,115 @@
+#include "platform/picture_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+
+namespace imcalc {
+namespace {
+
+struct PictureCase {
+  std::string_view picture;
+  float value;
+  std::string_view text;
+};
+
+void expect_cases(const std::vector<PictureCase>& cases) {
+  for (const PictureCase& c : cases) {
+    const std::optional<std::string> text = format_picture(c.picture, c.value);
+    ASSERT_TRUE(text.has_value()) << "picture \"" << c.picture << "\" value " << c.value;
+    EXPECT_EQ(*text, c.text) << "picture \"" << c.picture << "\" value "
+                             << static_cast<double>(c.value);
+  }
+}
+
+TEST(PictureFormat, FrequencyField) {
+  expect_cases({
+      {"####.####", 146.94f, " 146.9400"},
+      {"####.####", 146.94005f, " 146.9400"},
+      {"####.####", 0.0f, "   0.0000"},
+      {"####.####", 0.5f, "   0.5000"},
+      {"####.####", 0.03125f, "   0.0313"},  // a tie goes away from zero
+      {"####.####", 0.00005f, "   0.0000"},  // held just below the tie
+      {"####.####", 0.00006f, "   0.0001"},
+      {"####.####", 7.0f, "   7.0000"},
+      {"####.####", 100.0f, " 100.0000"},
+      {"####.####", 1234.56785f, "1234.5679"},
+      {"####.####", 9999.99995f, "%10000.0000"},        // held as 10000
+      {"####.####", 9999.99951171875f, "%10000.0000"},  // a rounding carry widens the field
+      {"####.####", 9999.9990234375f, "9999.9990"},
+      {"####.####", 12345.5f, "%12345.5000"},
+      {"####.####", 14547.06f, "%14547.0596"},
+      {"####.####", 14547.060546875f, "%14547.0605"},
+      {"####.####", -3.25f, "  -3.2500"},
+      {"####.####", -0.0f, "  -0.0000"},  // negative by its sign alone
+      {"####.####", -0.00001f, "  -0.0000"},
+      {"####.####", -999.5f, "-999.5000"},
+      {"####.####", -1000.0f, "%-1000.0000"},  // the sign takes an integer position
+      {"####.####", 0.015f, "   0.0150"},
+  });
+}
+
+TEST(PictureFormat, WholeNumberFields) {
+  expect_cases({
+      {"##", 0.0f, " 0"},        {"###", 0.0f, "  0"},     {"##.", 0.0f, " 0."},
+      {"##", 0.5f, " 1"},        {"###", 0.5f, "  1"},     {"##.", 0.5f, " 1."},
+      {"##", 2.5f, " 3"},        {"###", 2.5f, "  3"},     {"##.", 2.5f, " 3."},
+      {"##", 7.0f, " 7"},        {"###", 7.0f, "  7"},     {"##.", 7.0f, " 7."},
+      {"##", 99.0f, "99"},       {"###", 99.0f, " 99"},    {"##.", 99.0f, "99."},
+      {"##", 99.5f, "%100"},     {"###", 99.5f, "100"},    {"##.", 99.5f, "%100."},
+      {"##", 198.0f, "%198"},    {"###", 198.0f, "198"},   {"##.", 198.0f, "%198."},
+      {"##", 999.5f, "%1000"},   {"###", 999.5f, "%1000"}, {"##.", 999.5f, "%1000."},
+      {"##", -3.25f, "-3"},      {"###", -3.25f, " -3"},   {"##.", -3.25f, "-3."},
+      {"##", 0.49999997f, " 0"},
+  });
+}
+
+TEST(PictureFormat, ProgramPictures) {
+  expect_cases({
+      {"  ####.#### ", 146.5200042724609375f, "   146.5200 "},
+      {"      ##", 2.0f, "       2"},
+      {"      ####.#### ", 146.94f, "       146.9400 "},
+      {"        ##", 1.0f, "         1"},
+      {"         ###", 3.0f, "           3"},
+      {"         ###", 198.0f, "         198"},
+      {"      ####.####", 146.94f, "       146.9400"},
+      {" ####.####", 147.36f, "  147.3600"},
+      {"    ####.####", 0.015f, "       0.0150"},
+      {"                     ##.", 7.0f, "                      7."},
+  });
+}
+
+TEST(PictureFormat, ExtremeValuesAreWrittenInFull) {
+  expect_cases({
+      {"####.####", std::numeric_limits<float>::max(),
+       "%340282346638528859811704183484516925440.0000"},
+      {"####.####", std::numeric_limits<float>::denorm_min(), "   0.0000"},
+      {"####.####", 0.00015f, "   0.0002"},  // held as 0.000150000007...
+      {"####.####", 0.00025f, "   0.0003"},  // held as 0.000250000011...
+  });
+}
+
+TEST(PictureFormat, NonFiniteValuesGiveNoText) {
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(format_picture("  ####.#### ", inf).has_value());
+  EXPECT_FALSE(format_picture("  ####.#### ", -inf).has_value());
+  EXPECT_FALSE(format_picture("##", std::numeric_limits<float>::quiet_NaN()).has_value());
+}
+
+TEST(PictureFormat, SingleRaisesIllegalFunctionCallOnlyForNonFinite) {
+  HeadlessConsole hc;
+  EXPECT_EQ(picture_format_single(hc.console, "  ####.#### ", 1.5f), "     1.5000 ");
+  EXPECT_FALSE(hc.console.error_pending());
+  EXPECT_EQ(
+      picture_format_single(hc.console, "  ####.#### ", std::numeric_limits<float>::infinity()),
+      "");
+  EXPECT_TRUE(hc.console.error_pending());
+}
+
+}  // namespace
+}  // namespace imcalc
