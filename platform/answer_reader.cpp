@@ -26,11 +26,19 @@ std::optional<std::string_view> answer_field(std::string_view entry) {
   return entry;
 }
 
-bool field_valid(std::string_view field, const float&) { return numeric_entry_valid(field); }
-bool field_valid(std::string_view, const std::string&) { return true; }
+bool field_valid(std::string_view field, const float&) {
+  return numeric_entry_valid(field);
+}
+bool field_valid(std::string_view, const std::string&) {
+  return true;
+}
 
-void set_target(float& target, std::string_view field) { target = numeric_entry_value(field); }
-void set_target(std::string& target, std::string_view field) { target.assign(field); }
+void set_target(float& target, std::string_view field) {
+  target = numeric_entry_value(field);
+}
+void set_target(std::string& target, std::string_view field) {
+  target.assign(field);
+}
 
 bool entry_valid(std::string_view entry, const auto& target) {
   const auto field = answer_field(entry);
@@ -114,7 +122,11 @@ void read_answer(Console& console, Target& target) {
 
 }  // namespace
 
-void read_input_value(Console& console, float& target) { read_answer(console, target); }
-void read_input_value(Console& console, std::string& target) { read_answer(console, target); }
+void read_input_value(Console& console, float& target) {
+  read_answer(console, target);
+}
+void read_input_value(Console& console, std::string& target) {
+  read_answer(console, target);
+}
 
 }  // namespace imcalc

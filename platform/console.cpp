@@ -115,7 +115,9 @@ void Console::leave_program() {
   stop();
 }
 
-void Console::stop() { throw ProgramStop{}; }
+void Console::stop() {
+  throw ProgramStop{};
+}
 
 void Console::printer_print_text(std::string_view text, bool line_end, unsigned line) {
   if (!error_pending()) printer_page_->print_text(text, line_end);
@@ -189,9 +191,13 @@ void Console::show_cursor(bool shown) {
   devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
 }
 
-void Console::wait_ms(int ms) { devices_.clock.sleep_ms(ms); }
+void Console::wait_ms(int ms) {
+  devices_.clock.sleep_ms(ms);
+}
 
-void Console::hold_ms(int ms) { devices_.clock.sleep_ms(ms); }
+void Console::hold_ms(int ms) {
+  devices_.clock.sleep_ms(ms);
+}
 
 void Console::critical_error(int number) {
   devices_.boxes.show(BoxKind::ok, "Critical Error #" + std::to_string(number), "Out of memory");

@@ -36,7 +36,9 @@ class KeyBuffer {
   bool empty() const;
 
  private:
-  static std::uint16_t pack(Key key) { return static_cast<std::uint16_t>(key.code | (key.extended ? 0x100 : 0)); }
+  static std::uint16_t pack(Key key) {
+    return static_cast<std::uint16_t>(key.code | (key.extended ? 0x100 : 0));
+  }
 
   // One slot more than the capacity, so that a full ring and an empty one differ.
   std::array<std::atomic<std::uint16_t>, capacity + 1> slots_{};

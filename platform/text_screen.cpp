@@ -15,7 +15,9 @@ void TextScreen::clear() {
   cursor_ = CursorState{};
 }
 
-void TextScreen::locate(int row, int column) { cursor_ = CursorState{row, column, false}; }
+void TextScreen::locate(int row, int column) {
+  cursor_ = CursorState{row, column, false};
+}
 
 void TextScreen::put(char ch) {
   const int at = index(cursor_.row, cursor_.column);

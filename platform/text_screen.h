@@ -68,7 +68,9 @@ class TextScreen {
   };
   Span take_dirty();
 
-  static constexpr int index(int row, int column) { return (row - 1) * screen_columns + column - 1; }
+  static constexpr int index(int row, int column) {
+    return (row - 1) * screen_columns + column - 1;
+  }
 
  private:
   void put(char ch);
@@ -78,7 +80,7 @@ class TextScreen {
   CursorState cursor_{};
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
-  Span dirty_{0, screen_rows * screen_columns};
+  Span dirty_{0, screen_rows* screen_columns};
 };
 
 }  // namespace imcalc

@@ -1,0 +1,269 @@
+#include "tools/transcript_driver.h"
+
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "calculator/calculator.h"
+#include "platform/printer_page.h"
+
+namespace imcalc {
+
+namespace {
+
+using Kind = ScriptItem::Kind;
+
+bool printable(std::uint8_t ch) {
+  return ch >= 32 && ch <= 126;
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\\') {
+      out += "\\\\";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string colours(int fg, int bg) {
+  return std::to_string(fg) + "/" + std::to_string(bg);
+}
+
+}  // namespace
+
+TranscriptDriver::TranscriptDriver(std::string_view script, std::ostream& out,
+                                   std::optional<std::filesystem::path> sheets_dir)
+    : script_(script),
+      out_(out),
+      sheets_dir_(std::move(sheets_dir)),
+      items_(parse_key_script(script)),
+      console_(ConsoleDevices{requests_, keys_, shared_screen_, clock_, *this, beeper_, *this,
+                              *this, *this}) {
+  // The background check runs each time the virtual clock advances.
+  clock_.on_advance = [this] { console_.printer_page().background_check(); };
+  beeper_.on_tone = [this] { out_ << "--- beep\n"; };
+}
+
+int TranscriptDriver::run() {
+  try {
+    if (next_ < items_.size() && items_[next_].kind == Kind::ahead_begin) press_ahead_block();
+    console_.run_program([this] { run_calculator(console_); });
+    // The program thread has stopped: screens asked for from here are written now, then
+    // the orderly end prints the pending page.
+    while (next_ < items_.size() && items_[next_].kind == Kind::screen) {
+      ++next_;
+      write_screen();
+    }
+    console_.printer_page().send_if_pending();
+    end(0);
+  } catch (const Done&) {
+  }
+  out_.flush();
+  return 0;
+}
+
+void TranscriptDriver::end(int code) {
+  out_ << "--- end exit=" << code << "\n";
+}
+
+void TranscriptDriver::key_wanted() {
+  for (;;) {
+    if (next_ >= items_.size()) script_used_up();
+    const ScriptItem& item = items_[next_];
+    switch (item.kind) {
+      case Kind::screen:
+        ++next_;
+        write_screen();
+        break;
+      case Kind::wait:
+        ++next_;
+        clock_.advance(item.wait_ms);
+        break;
+      case Kind::ahead_begin:
+        // The key before this block was taken long ago: its moment has come already.
+        press_ahead_block();
+        break;
+      case Kind::key:
+      case Kind::command:
+        ++next_;
+        press(item);
+        return;
+      case Kind::button:
+        fail(item, "no error box is showing");
+      case Kind::ahead_end:
+        fail(item, "\\{/Ahead} out of place");
+    }
+  }
+}
+
+void TranscriptDriver::press(const ScriptItem& item) {
+  if (item.kind == Kind::command) {
+    input_.press(item.command);
+    // The background duty sees an end request at once.
+    if (requests_.close_requested()) requests_.request_stop();
+    after_press(false);
+    return;
+  }
+  after_press(input_.press(item.key));
+}
+
+// After a press: an ahead block that follows is pressed when this key is taken from the
+// buffer, or at once when the key never entered it.
+void TranscriptDriver::after_press(bool entered_buffer) {
+  if (entered_buffer) ++pushed_;
+  if (next_ >= items_.size() || items_[next_].kind != Kind::ahead_begin) return;
+  if (entered_buffer) {
+    blocks_.emplace_back(pushed_, next_);
+    // Skip the block: it is pressed later.
+    while (items_[next_].kind != Kind::ahead_end) ++next_;
+    ++next_;
+  } else {
+    press_ahead_block();
+  }
+}
+
+void TranscriptDriver::press_ahead_block() {
+  ++next_;  // the \{Ahead} itself
+  while (items_[next_].kind != Kind::ahead_end) {
+    const ScriptItem& item = items_[next_++];
+    if (item.kind == Kind::command) {
+      input_.press(item.command);
+      if (requests_.close_requested()) requests_.request_stop();
+    } else if (input_.press(item.key)) {
+      ++pushed_;
+    }
+  }
+  ++next_;  // the \{/Ahead}
+  after_press(false);
+}
+
+void TranscriptDriver::key_taken() {
+  ++taken_;
+  if (blocks_.empty() || blocks_.front().first != taken_) return;
+  const std::size_t resume = next_;
+  next_ = blocks_.front().second;
+  blocks_.pop_front();
+  press_ahead_block();
+  // press_ahead_block may have queued a following block; the script goes on where it was.
+  if (next_ < resume) next_ = resume;
+}
+
+BoxButton TranscriptDriver::show(BoxKind kind, std::string_view caption, std::string_view text) {
+  out_ << "--- error box \"" << escaped(caption) << "\" \"" << escaped(text) << "\"\n";
+  for (;;) {
+    if (next_ >= items_.size()) script_used_up();
+    const ScriptItem& item = items_[next_++];
+    switch (item.kind) {
+      case Kind::screen:
+        write_screen();
+        break;
+      case Kind::wait:
+        clock_.advance(item.wait_ms);
+        break;
+      case Kind::button: {
+        const bool fits =
+            kind == BoxKind::ok ? item.button == BoxButton::ok : item.button != BoxButton::ok;
+        if (!fits) fail(item, "that button is not in the error box");
+        const char* name = item.button == BoxButton::yes  ? "Yes"
+                           : item.button == BoxButton::no ? "No"
+                                                          : "OK";
+        out_ << "--- button " << name << "\n";
+        return item.button;
+      }
+      default:
+        fail(item, "an error box is showing: only \\{Yes}, \\{No} and \\{OK} apply");
+    }
+  }
+}
+
+void TranscriptDriver::exit_now(int code) {
+  end(code);
+  throw Done{};
+}
+
+void TranscriptDriver::send_sheet(const Sheet& sheet, std::string_view job_name) {
+  ++sheets_sent_;
+  out_ << "--- sheet " << sheets_sent_ << " job=\"" << job_name << "\"\n";
+  for (const std::string& line : sheet.lines) out_ << '|' << line << "|\n";
+  if (sheets_dir_) {
+    std::ostringstream name;
+    name << "sheet-" << std::setw(3) << std::setfill('0') << sheets_sent_ << ".pgm";
+    std::ofstream pgm(*sheets_dir_ / name.str(), std::ios::binary);
+    pgm << "P5\n" << sheet_width_px << ' ' << sheet_height_px << "\n255\n";
+    pgm.write(reinterpret_cast<const char*>(sheet.pixels.data()),
+              static_cast<std::streamsize>(sheet.pixels.size()));
+  }
+}
+
+void TranscriptDriver::fail(const ScriptItem& item, const std::string& what) {
+  throw ScriptError(script_, item.offset, what);
+}
+
+void TranscriptDriver::script_used_up() {
+  out_ << "--- waiting\n";
+  write_screen();
+  throw Done{};
+}
+
+void TranscriptDriver::write_screen() {
+  const TextScreen& screen = console_.screen();
+  const CursorState cursor = screen.cursor();
+  out_ << "--- screen row=" << cursor.row << " col=" << cursor.column
+       << " held=" << (cursor.held ? 1 : 0)
+       << " cursor=" << (console_.cursor_shown() ? "shown" : "hidden")
+       << " colours=" << colours(screen.foreground(), screen.background()) << "\n";
+  bool uniform = true;
+  const Cell first = screen.cell(1, 1);
+  for (int row = 1; row <= screen_rows; ++row) {
+    out_ << '|';
+    for (int column = 1; column <= screen_columns; ++column) {
+      const Cell cell = screen.cell(row, column);
+      out_ << (printable(cell.ch) ? static_cast<char>(cell.ch) : '~');
+      if (cell.fg != first.fg || cell.bg != first.bg) uniform = false;
+    }
+    out_ << "|\n";
+  }
+  if (uniform) {
+    out_ << "cells " << colours(first.fg, first.bg) << "\n";
+  } else {
+    for (int row = 1; row <= screen_rows; ++row) {
+      out_ << "row " << row << ":";
+      int column = 1;
+      while (column <= screen_columns) {
+        const Cell start = screen.cell(row, column);
+        int count = 0;
+        while (column <= screen_columns && screen.cell(row, column).fg == start.fg &&
+               screen.cell(row, column).bg == start.bg) {
+          ++count;
+          ++column;
+        }
+        out_ << ' ' << colours(start.fg, start.bg) << " x" << count;
+      }
+      out_ << "\n";
+    }
+  }
+  for (int row = 1; row <= screen_rows; ++row) {
+    int column = 1;
+    while (column <= screen_columns) {
+      if (printable(screen.cell(row, column).ch)) {
+        ++column;
+        continue;
+      }
+      out_ << "bytes row=" << row << " col=" << column;
+      while (column <= screen_columns && !printable(screen.cell(row, column).ch)) {
+        out_ << " 0x" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
+             << int{screen.cell(row, column).ch} << std::dec << std::nouppercase;
+        ++column;
+      }
+      out_ << "\n";
+    }
+  }
+}
+
+}  // namespace imcalc
