@@ -46,5 +46,7 @@ void action_menu(Calculator& calc);
 // The two listings.
 void list_on_monitor(Calculator& calc);
 void print_report(Calculator& calc);
+// The 16 lines at the top of every printed sheet.
+void print_page_heading(Calculator& calc);
 
 }  // namespace imcalc

@@ -1,5 +1,89 @@
+#include <string_view>
+
 #include "calculator/calculator.h"
+#include "calculator/im_search.h"
+#include "calculator/result_row.h"
+#include "platform/answer_reader.h"
+#include "platform/console.h"
 
 namespace imcalc {
-void print_report(Calculator&) {}
+
+namespace {
+
+constexpr int rows_per_sheet = 40;
+constexpr std::string_view form_feed = "\f";
+constexpr std::string_view no_products_line = "   *NO IM PRODUCTS FOUND";
+constexpr std::string_view end_mark = "   <END>";
+constexpr std::string_view no_products_prompt =
+    " *NO IM PRODUCTS FOUND - PRESS <RETURN> TO CONTINUE  ";
+
+class PaperPrinter : public LinePrinter {
+ public:
+  explicit PaperPrinter(Console& console) : console_(console) {}
+  void print(std::string_view text, bool end_line, unsigned line) override {
+    console_.printer_print_text(text, end_line, line);
+  }
+
+ private:
+  Console& console_;
+};
+
+// The printer's row sink: sheets of 40 rows, each under the page heading.
+class PrintedReport : public RowSink {
+ public:
+  explicit PrintedReport(Calculator& calc) : calc_(calc), paper_(calc.console) {}
+
+  void begin_listing() override {
+    Console& console = calc_.console;
+    console.printer_print_text("", true, 5010);
+    print_page_heading(calc_);
+    console.clear_screen(5020);
+    printer_line_count_ = 0;
+    took_row_ = false;
+  }
+
+  void take_row(const ResultRow& row) override {
+    print_result_row(calc_.console, row, paper_);
+    took_row_ = true;
+    printer_page_break();
+  }
+
+  void end_listing() override {
+    Console& console = calc_.console;
+    if (!took_row_) console.printer_print_text(no_products_line, true, 5050);
+    console.printer_print_text(end_mark, true, 5060);
+    console.clear_screen(5070);
+    if (took_row_) return;
+    console.screen_print_text(no_products_prompt, false, 5080);
+    read_input_value(console, calc_.reply_text);
+  }
+
+ private:
+  void printer_page_break() {
+    Console& console = calc_.console;
+    printer_line_count_ += 1;
+    console.check_point();
+    if (printer_line_count_ != rows_per_sheet) return;
+    // The form feed sends the sheet; the line end after it leaves line 1 of the next blank.
+    console.printer_print_text(form_feed, false, 5030);
+    console.printer_print_text("", true, 5031);
+    print_page_heading(calc_);
+    printer_line_count_ = 0;
+  }
+
+  Calculator& calc_;
+  PaperPrinter paper_;
+  // Rows on the current sheet; a whole number held in single precision, 0 to 40.
+  float printer_line_count_ = 0;
+  // Unlike the count, never reset by a page break.
+  bool took_row_ = false;
+};
+
+}  // namespace
+
+void print_report(Calculator& calc) {
+  PrintedReport sink(calc);
+  run_im_search(calc.data, sink, calc.console);
+}
+
 }  // namespace imcalc
