@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "calculator/calculator.h"
+#include "platform/headless.h"
+
+namespace imcalc {
+namespace {
+
+struct EntryFixture : ::testing::Test {
+  HeadlessConsole headless;
+  Calculator calc{headless.console};
+};
+
+TEST_F(EntryFixture, UplinkAndBandwidthRecomputeBothEdges) {
+  headless.type("146.94\r");
+  ask_uplink(calc);
+  // The bandwidth is still 0 after the first uplink.
+  EXPECT_EQ(calc.data.window_low_mhz, 146.94f);
+  EXPECT_EQ(calc.data.window_high_mhz, 146.94f);
+
+  headless.type("0.03\r");
+  ask_bandwidth(calc);
+  EXPECT_EQ(calc.data.window_low_mhz, 146.925f);
+  EXPECT_EQ(calc.data.window_high_mhz, 146.955f);
+
+  headless.type("0.05\r");
+  ask_bandwidth(calc);
+  EXPECT_EQ(calc.data.uplink_mhz, 146.94f);
+  EXPECT_EQ(calc.data.window_low_mhz, 146.94f - 0.025f);
+  EXPECT_EQ(calc.data.window_high_mhz, 0.025f + 146.94f);
+  EXPECT_EQ(headless.beeper.tones, 0);
+}
+
+TEST_F(EntryFixture, RejectedUplinkLeavesTheEdgesAlone) {
+  calc.data.uplink_mhz = 146.94f;
+  calc.data.window_mhz = 0.03f;
+  update_window_edges(calc.data);
+  // The rejected 0 and -1 are held in the field while checked; only 147 moves the edges.
+  headless.type("\r-1\r147\r");
+  ask_uplink(calc);
+  EXPECT_EQ(headless.beeper.tones, 2);
+  EXPECT_EQ(calc.data.uplink_mhz, 147.0f);
+  EXPECT_EQ(calc.data.window_low_mhz, 147.0f - 0.015f);
+  EXPECT_EQ(calc.data.window_high_mhz, 0.015f + 147.0f);
+}
+
+TEST_F(EntryFixture, NegativeZeroCountsAsZeroForLaterTransmitters) {
+  calc.data.transmitter_mhz = {146.94f, 0.0f, 0.0f, 0.0f, 0.0f};
+  headless.type("-0.0\r");
+  ask_transmitter(calc, 5);
+  EXPECT_EQ(headless.beeper.tones, 0);
+  EXPECT_TRUE(std::signbit(calc.data.transmitter_mhz[4]));
+}
+
+}  // namespace
+}  // namespace imcalc
