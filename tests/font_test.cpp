@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/font_8x16.h"
+
+namespace imcalc {
+namespace {
+
+TEST(Font, KnownGlyphs) {
+  struct Case {
+    int byte;
+    Glyph rows;
+  };
+  const Case cases[] = {
+      {'A', {0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0, 0, 0, 0}},
+      {'0', {0, 0, 0x38, 0x6C, 0xC6, 0xC6, 0xD6, 0xD6, 0xC6, 0xC6, 0x6C, 0x38, 0, 0, 0, 0}},
+      {0xBA,
+       {0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36,
+        0x36}},
+      {0x00, {}},
+      {' ', {}},
+      {0xFF, {}},
+      {0xDB,
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF}},
+      {0xDC, {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {0xDD,
+       {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0,
+        0xF0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(glyph_8x16(static_cast<std::uint8_t>(c.byte)), c.rows) << "byte " << c.byte;
+  }
+}
+
+// Every byte but the blanks draws something, and no two bytes share a glyph, so no code
+// point was mapped to a stand-in or to the wrong character.
+TEST(Font, EveryByteHasItsOwnGlyph) {
+  std::set<Glyph> seen;
+  for (int byte = 0; byte < 256; ++byte) {
+    const Glyph& glyph = glyph_8x16(static_cast<std::uint8_t>(byte));
+    if (byte == 0 || byte == ' ' || byte == 0xFF) continue;
+    EXPECT_NE(glyph, Glyph{}) << "byte " << byte;
+    EXPECT_TRUE(seen.insert(glyph).second) << "byte " << byte << " repeats a glyph";
+  }
+}
+
+}  // namespace
+}  // namespace imcalc

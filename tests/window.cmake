@@ -1,0 +1,3 @@
+imcalc_unit_test(window_test
+  font_test.cpp
+)
