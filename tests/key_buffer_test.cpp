@@ -11,9 +11,11 @@ namespace {
 
 TEST(KeyBuffer, HoldsFifteenKeysInOrderAndDropsTheSixteenth) {
   KeyBuffer buffer;
-  for (int i = 0; i < 15; ++i) EXPECT_TRUE(buffer.push(Key::character(static_cast<std::uint8_t>('a' + i))));
+  for (int i = 0; i < 15; ++i)
+    EXPECT_TRUE(buffer.push(Key::character(static_cast<std::uint8_t>('a' + i))));
   EXPECT_FALSE(buffer.push(Key::character('z')));
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(buffer.take(), Key::character(static_cast<std::uint8_t>('a' + i)));
+  for (int i = 0; i < 15; ++i)
+    EXPECT_EQ(buffer.take(), Key::character(static_cast<std::uint8_t>('a' + i)));
   EXPECT_FALSE(buffer.take().has_value());
   EXPECT_TRUE(buffer.push(Key::scan(59)));
   EXPECT_EQ(buffer.take()->bytes(), std::string("\0;", 2));
@@ -43,7 +45,8 @@ TEST(KeyBuffer, OneWriterOneReaderWithoutALock) {
   constexpr int count = 20000;
   std::thread writer([&] {
     for (int i = 0; i < count; ++i) {
-      while (!buffer.push(Key::character(static_cast<std::uint8_t>(i % 251)))) std::this_thread::yield();
+      while (!buffer.push(Key::character(static_cast<std::uint8_t>(i % 251))))
+        std::this_thread::yield();
     }
   });
   for (int i = 0; i < count;) {

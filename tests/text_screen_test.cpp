@@ -15,7 +15,9 @@ std::string row_text(const TextScreen& screen, int row) {
   return text;
 }
 
-CursorState at(int row, int column, bool held = false) { return CursorState{row, column, held}; }
+CursorState at(int row, int column, bool held = false) {
+  return CursorState{row, column, held};
+}
 
 TEST(TextScreen, EightyCharactersWithEndLineTakeOneRow) {
   TextScreen screen;
@@ -90,9 +92,9 @@ TEST(TextScreen, FitEndsTheLineOnlyForATextThatWouldRunPastColumn80) {
     CursorState after;
   };
   const Case cases[] = {
-      {1, 100, false, at(5, 1)},    // column 1: never moved
-      {41, 40, false, at(5, 41)},   // ends in column 80: fits
-      {41, 41, false, at(6, 1)},    // one past column 80
+      {1, 100, false, at(5, 1)},   // column 1: never moved
+      {41, 40, false, at(5, 41)},  // ends in column 80: fits
+      {41, 41, false, at(6, 1)},   // one past column 80
       {80, 1, false, at(5, 80)},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "platform/headless.h"
+#include "platform/printer_page.h"
+
+namespace imcalc {
+namespace {
+
+constexpr std::string_view error_5_box =
+    "Unhandled Error #5|Line: 7 (in main module)\nIllegal function call\nContinue?";
+
+TEST(ConsoleErrors, OutOfRangeColoursAndPositionsRaiseError5AfterTheirStep) {
+  struct Case {
+    const char* what;
+    void (*operation)(Console&);
+  };
+  const Case cases[] = {
+      {"foreground 32", [](Console& c) { c.set_colour(32, 1, 7); }},
+      {"background 16", [](Console& c) { c.set_colour(15, 16, 7); }},
+      {"row 26", [](Console& c) { c.locate_cursor(26, 1, 7); }},
+      {"column 0", [](Console& c) { c.locate_cursor(1, 0, 7); }},
+  };
+  for (const Case& c : cases) {
+    HeadlessConsole hc;
+    c.operation(hc.console);
+    ASSERT_EQ(hc.boxes.shown.size(), 1u) << c.what;
+    EXPECT_EQ(hc.boxes.shown[0], error_5_box) << c.what;
+    EXPECT_FALSE(hc.console.error_pending()) << c.what;
+    EXPECT_EQ(hc.console.screen().cursor(), CursorState{}) << c.what;
+  }
+}
+
+TEST(ConsoleErrors, WhileAnErrorWaitsTheScreenOperationsOfItsStepDoNothing) {
+  HeadlessConsole hc;
+  hc.console.raise_error(illegal_function_call);
+  hc.console.screen_print_text("lost", true, 7);
+  EXPECT_EQ(hc.console.screen().cell(1, 1).ch, ' ');
+  EXPECT_EQ(hc.console.screen().cursor(), CursorState{});
+  ASSERT_EQ(hc.boxes.shown.size(), 1u);
+  EXPECT_EQ(hc.boxes.shown[0], error_5_box);
+  // After Yes the program goes on with the next step.
+  hc.console.screen_print_text("kept", false);
+  EXPECT_EQ(hc.console.screen().cell(1, 1).ch, 'k');
+}
+
+TEST(ConsoleErrors, NoEndsTheProgramInOrder) {
+  HeadlessConsole hc;
+  hc.boxes.answers = {BoxButton::no};
+  hc.console.raise_error(illegal_function_call);
+  EXPECT_THROW(hc.console.screen_print_text("x", true, 7), ProgramStop);
+  EXPECT_TRUE(hc.requests.close_requested());
+}
+
+TEST(ConsoleErrors, ACriticalErrorShowsItsBoxAndExitsWithoutSendingThePage) {
+  HeadlessConsole hc;
+  hc.console.printer_print_text("pending", true);
+  try {
+    hc.console.critical_error(16);
+    FAIL() << "critical_error returned";
+  } catch (const ProcessExit& exit) {
+    EXPECT_EQ(exit.code, 0);
+  }
+  ASSERT_EQ(hc.boxes.shown.size(), 1u);
+  EXPECT_EQ(hc.boxes.shown[0], "Critical Error #16|Out of memory");
+  EXPECT_TRUE(hc.spooler.jobs.empty());
+}
+
+TEST(ConsoleTime, TheBeepHoldsQuarterOfASecondAndTheBellToo) {
+  HeadlessConsole hc;
+  hc.console.beep();
+  EXPECT_EQ(hc.beeper.tones, 1);
+  EXPECT_EQ(hc.clock.now_ms(), 250);
+  hc.console.screen_print_text("\a", false);
+  EXPECT_EQ(hc.clock.now_ms(), 500);
+  EXPECT_EQ(hc.console.screen().cursor(), CursorState{});
+}
+
+TEST(ConsoleTime, AStopEndsTheBeepsHoldAtOnce) {
+  HeadlessConsole hc;
+  hc.clock.on_advance = [&] {
+    if (hc.clock.now_ms() >= 20) hc.requests.request_stop();
+  };
+  EXPECT_THROW(hc.console.beep(), ProgramStop);
+  EXPECT_LT(hc.clock.now_ms(), 30);
+}
+
+TEST(ConsoleCheckPoint, ThePauseHoldsUntilTheNextKeyWhichIsConsumed) {
+  HeadlessConsole hc;
+  hc.input.press(KeyCommand::pause);
+  hc.type("a");
+  hc.console.screen_print_text("x", false);  // its check point holds; 'a' resumes
+  EXPECT_FALSE(hc.requests.pause_requested());
+  EXPECT_TRUE(hc.keys.empty());
+  EXPECT_TRUE(hc.key_waits.queue.empty());
+}
+
+TEST(ConsoleCheckPoint, AStopIsSeenAtTheNextCheckPoint) {
+  HeadlessConsole hc;
+  hc.input.press(KeyCommand::pause);
+  hc.requests.request_stop();
+  EXPECT_THROW(hc.console.check_point(), ProgramStop);
+}
+
+}  // namespace
+}  // namespace imcalc
