@@ -37,10 +37,13 @@ float magnitude(float value) {
 
 void run_im_search(const SearchData& data, RowSink& sink, Console& console) {
   sink.begin_listing();
+  // Whole-number counters converted exactly; integers stay in registers across the sink's call.
   const float outer_bound = data.harmonic_order;
-  for (float multiplier_m = 0; multiplier_m <= outer_bound; multiplier_m += 1) {
+  for (int m = 0; static_cast<float>(m) <= outer_bound; ++m) {
     const float inner_bound = data.harmonic_order;
-    for (float multiplier_n = 0; multiplier_n <= inner_bound; multiplier_n += 1) {
+    for (int n = 0; static_cast<float>(n) <= inner_bound; ++n) {
+      const auto multiplier_m = static_cast<float>(m);
+      const auto multiplier_n = static_cast<float>(n);
       for (const Pair& pair : pair_table) {
         const float first_mhz = data.transmitter_mhz[pair.first];
         const float second_mhz = data.transmitter_mhz[pair.second];
