@@ -7,3 +7,9 @@ if(TARGET imcalc_cups_spooler)
   imcalc_unit_test(cups_spooler_test cups_spooler_test.cpp)
   target_link_libraries(cups_spooler_test PRIVATE imcalc_cups_spooler)
 endif()
+
+imcalc_unit_test(sheet_image_test sheet_image_test.cpp)
+add_dependencies(sheet_image_test imcalc-transcript)
+target_compile_definitions(sheet_image_test PRIVATE
+  IMCALC_TRANSCRIPT_DRIVER="$<TARGET_FILE:imcalc-transcript>"
+  IMCALC_SHEET_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/transcripts/report/rows_40.keys")
