@@ -6,7 +6,7 @@ set -euo pipefail
 seconds=${1:-45}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
-targets=(answer_reader_fuzz)
+targets=(answer_reader_fuzz transcript_fuzz)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMCALC_FUZZ=ON -DIMCALC_SANITIZE=ON -DIMCALC_WINDOW=OFF -DBUILD_TESTING=OFF >/dev/null
