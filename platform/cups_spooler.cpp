@@ -36,6 +36,17 @@ class LibCups : public CupsCalls {
   }
   void free_dest_info(cups_dinfo_t* info) override { cupsFreeDestInfo(info); }
   bool media_default(cups_dest_t* dest, cups_dinfo_t* info, cups_size_t& size) override {
+    // cupsGetDestMediaDefault takes US Letter when the destination carries no "media" option
+    // of its own, whatever the printer's default; so the printer's default is asked first.
+    const char* name = cupsGetOption("media", dest->num_options, dest->options);
+    if (name == nullptr) {
+      ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+      if (media != nullptr) name = ippGetString(media, 0, nullptr);
+    }
+    if (name != nullptr && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name,
+                                                  CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
+      return true;
+    }
     return cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT,
                                    &size) != 0;
   }

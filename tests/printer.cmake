@@ -13,3 +13,11 @@ add_dependencies(sheet_image_test imcalc-transcript)
 target_compile_definitions(sheet_image_test PRIVATE
   IMCALC_TRANSCRIPT_DRIVER="$<TARGET_FILE:imcalc-transcript>"
   IMCALC_SHEET_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/transcripts/report/rows_40.keys")
+
+if(TARGET imcalc_cups_spooler)
+  add_executable(imcalc-cups-sheets cups_sheets_tool.cpp)
+  target_link_libraries(imcalc-cups-sheets PRIVATE imcalc_cups_spooler)
+  add_test(NAME system/cups
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/system/cups_test.sh $<TARGET_FILE:imcalc-cups-sheets>)
+  set_tests_properties(system/cups PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT 120)
+endif()

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Sends sheets through the CUPS spooler to a real cupsd with a cups-pdf queue as the default
+# destination, and checks that each arrives as its own one-page PDF job named "Document"
+# showing the sheet's ink; then that sending is silent and prompt with no default
+# destination and with no server. Needs root and the Debian packages cups, cups-client,
+# printer-driver-cups-pdf and poppler-utils (scripts/install-deps.sh test).
+# Usage: cups_test.sh PATH/TO/imcalc-cups-sheets
+set -u
+tool=$1
+fail() { echo "FAIL: $*"; exit 1; }
+
+for need in cupsd:cups lpadmin:cups-client lpoptions:cups-client lpstat:cups-client \
+            pdfinfo:poppler-utils pdftoppm:poppler-utils; do
+  command -v "${need%%:*}" >/dev/null 2>&1 || PATH=$PATH:/usr/sbin command -v "${need%%:*}" >/dev/null 2>&1 ||
+    fail "${need%%:*} is missing: install the Debian package ${need#*:}"
+done
+[ -x /usr/lib/cups/backend/cups-pdf ] || fail "the cups-pdf backend is missing: install printer-driver-cups-pdf"
+[ "$(id -u)" -eq 0 ] || fail "must run as root (it starts cupsd and adds a queue)"
+export PATH=$PATH:/usr/sbin
+
+work=$(mktemp -d /tmp/imcalc-cups.XXXXXX)
+chmod 777 "$work"
+started_pid=""
+cleanup() {
+  if [ -n "$started_pid" ]; then kill "$started_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A cupsd of our own when none runs; it is stopped again at the end.
+if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
+  mkdir -p /run/cups
+  cupsd || fail "cupsd did not start"
+  for _ in $(seq 100); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
+  lpstat -r 2>/dev/null | grep -q 'is running' || fail "cupsd did not come up"
+  started_pid=$(cat /run/cups/cupsd.pid 2>/dev/null)
+fi
+
+# The queue PDF writes into this run's folder, each job in a file of its own.
+printf 'Out %s\nAnonDirName %s\nLabel 2\nGrp lpadmin\n' "$work/out" "$work/out" \
+  > /etc/cups/cups-pdf-imcalc.conf
+mkdir -p "$work/out" && chmod 777 "$work/out"
+ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF_opt/ {print $1; exit}')
+[ -n "$ppd" ] || ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ {print $1; exit}')
+[ -n "$ppd" ] || fail "no CUPS-PDF driver known to lpinfo"
+lpadmin -p PDF -E -v cups-pdf:/imcalc -m "$ppd" 2>/dev/null || fail "lpadmin could not add the PDF queue"
+lpoptions -d PDF >/dev/null || fail "lpoptions could not make PDF the default"
+
+unset LPDEST PRINTER CUPS_SERVER
+
+# Sheets through the real server.
+"$tool" send 3 > "$work/send.out" 2> "$work/send.err" || fail "sending exited with $?"
+[ -s "$work/send.err" ] && fail "sending wrote on stderr: $(cat "$work/send.err")"
+cat "$work/send.out"
+for _ in $(seq 300); do
+  [ "$(ls "$work/out" | grep -c '\.pdf$')" -ge 3 ] && break
+  sleep 0.1
+done
+sleep 0.5
+pdfs=("$work"/out/*.pdf)
+[ "${#pdfs[@]}" -eq 3 ] || fail "expected 3 PDF jobs, found ${#pdfs[@]}: $(ls "$work/out")"
+for pdf in "${pdfs[@]}"; do
+  info=$(pdfinfo "$pdf") || fail "pdfinfo cannot read $pdf"
+  grep -Eq '^Pages: +1$' <<< "$info" || fail "$pdf has not exactly one page"
+  grep -Eq '^Title: +\(?Document\)?$' <<< "$info" || fail "$pdf is not titled Document"
+  pdftoppm -gray -r 100 -singlefile "$pdf" "$work/page" || fail "pdftoppm cannot render $pdf"
+  "$tool" check "$work/page.pgm" || fail "$pdf does not show the sheet's ink where expected"
+done
+
+# Silent and prompt without a default destination, and without a server.
+quick_and_silent() {
+  local what=$1
+  shift
+  local start end
+  start=$(date +%s%N)
+  env "$@" timeout 20 "$tool" send 2 > "$work/quiet.out" 2> "$work/quiet.err" ||
+    fail "$what: sending exited with $?"
+  end=$(date +%s%N)
+  [ -s "$work/quiet.err" ] && fail "$what: stderr: $(cat "$work/quiet.err")"
+  [ $(( (end - start) / 1000000 )) -lt 5000 ] || fail "$what: took $(( (end - start) / 1000000 )) ms"
+  echo "$what: $(tr '\n' ' ' < "$work/quiet.out")"
+}
+quick_and_silent "no default destination" LPDEST=imcalc-no-such-queue
+quick_and_silent "no server" CUPS_SERVER="$work/no-cupsd.sock"
+if [ -n "$started_pid" ]; then
+  kill "$started_pid"
+  for _ in $(seq 100); do kill -0 "$started_pid" 2>/dev/null || break; sleep 0.1; done
+  started_pid=""
+  quick_and_silent "cupsd stopped"
+fi
+sleep 0.5
+[ "$(ls "$work/out" | grep -c '\.pdf$')" -eq 3 ] || fail "a job arrived without a default destination"
+echo "PASS"
