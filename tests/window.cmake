@@ -1,3 +1,24 @@
 imcalc_unit_test(window_test
   font_test.cpp
+  screen_picture_test.cpp
+  window_keys_test.cpp
+  beep_samples_test.cpp
+  housekeeping_test.cpp
+  box_window_test.cpp
 )
+target_link_libraries(window_test PRIVATE imcalc_devices)
+
+# System tests: the real window on an X display, the keys through xdotool, the beep through
+# OpenAL Soft's wave-file output.
+add_executable(imcalc-picture-check system/picture_check.cpp)
+target_link_libraries(imcalc-picture-check PRIVATE imcalc_calculator imcalc_devices)
+add_executable(imcalc-wm-delete system/wm_delete.cpp)
+target_link_libraries(imcalc-wm-delete PRIVATE imcalc_devices)
+
+foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_break
+                      ctrl_scroll_lock error_box_no error_box_yes beep)
+  add_test(NAME system/window/${case}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
+            $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>)
+  set_tests_properties(system/window/${case} PROPERTIES LABELS system TIMEOUT 60)
+endforeach()

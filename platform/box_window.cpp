@@ -1,0 +1,257 @@
+#include "platform/box_window.h"
+
+#include <GL/glew.h>
+// GLEW first: it must come before any other GL header.
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/font_8x16.h"
+
+namespace imcalc {
+
+namespace {
+
+constexpr int margin_px = 16;
+constexpr int line_px = 16;
+constexpr int button_width_px = 72;
+constexpr int button_height_px = 24;
+constexpr int button_gap_px = 12;
+constexpr int min_width_px = 200;
+constexpr std::uint32_t face_colour = 0xF0F0F0;
+constexpr std::uint32_t text_colour = 0x000000;
+constexpr std::uint32_t button_colour = 0xE1E1E1;
+constexpr std::uint32_t border_colour = 0xADADAD;
+constexpr std::uint32_t focus_colour = 0x0078D7;
+constexpr auto stop_poll = std::chrono::milliseconds(10);
+
+WindowBoxes* active_boxes = nullptr;
+
+struct Canvas {
+  std::vector<std::uint8_t>& rgb;
+  int width;
+  int height;
+
+  void fill(int x0, int y0, int w, int h, std::uint32_t colour) {
+    for (int y = std::max(0, y0); y < std::min(height, y0 + h); ++y) {
+      for (int x = std::max(0, x0); x < std::min(width, x0 + w); ++x) {
+        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+        rgb[at] = static_cast<std::uint8_t>(colour >> 16);
+        rgb[at + 1] = static_cast<std::uint8_t>(colour >> 8);
+        rgb[at + 2] = static_cast<std::uint8_t>(colour);
+      }
+    }
+  }
+  void frame(int x0, int y0, int w, int h, int thickness, std::uint32_t colour) {
+    fill(x0, y0, w, thickness, colour);
+    fill(x0, y0 + h - thickness, w, thickness, colour);
+    fill(x0, y0, thickness, h, colour);
+    fill(x0 + w - thickness, y0, thickness, h, colour);
+  }
+  void text(int x0, int y0, std::string_view text, std::uint32_t colour) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const Glyph& glyph = glyph_8x16(static_cast<std::uint8_t>(text[i]));
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          if ((glyph[static_cast<std::size_t>(y)] >> (7 - x)) & 1) {
+            fill(x0 + static_cast<int>(i) * 8 + x, y0 + y, 1, 1, colour);
+          }
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+BoxButton WindowBoxes::show(BoxKind kind, std::string_view caption, std::string_view text) {
+  std::unique_lock lock(lock_);
+  kind_ = kind;
+  caption_ = caption;
+  text_ = text;
+  state_ = State::asked;
+  while (state_ != State::answered) {
+    if (requests_.stop_requested()) {
+      state_ = State::abandoned;
+      return kind == BoxKind::ok ? BoxButton::ok : BoxButton::no;
+    }
+    answered_.wait_for(lock, stop_poll);
+  }
+  state_ = State::idle;
+  return answer_;
+}
+
+void WindowBoxes::attach(int owner_window_id, unsigned long owner_x_window) {
+  active_boxes = this;
+  owner_id_ = owner_window_id;
+  owner_x_window_ = owner_x_window;
+}
+
+void WindowBoxes::poll() {
+  std::lock_guard guard(lock_);
+  if (state_ == State::asked && box_id_ == 0) {
+    open_box();
+    state_ = State::open;
+  } else if (state_ != State::open && box_id_ != 0) {
+    close_box();
+  }
+}
+
+void WindowBoxes::open_box() {
+  lines_.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text_.find('\n', start);
+    lines_.push_back(text_.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::size_t longest = 0;
+  for (const std::string& line : lines_) longest = std::max(longest, line.size());
+
+  buttons_.clear();
+  if (kind_ == BoxKind::yes_no) {
+    buttons_.push_back({BoxButton::yes, "Yes", 0});
+    buttons_.push_back({BoxButton::no, "No", 0});
+  } else {
+    buttons_.push_back({BoxButton::ok, "OK", 0});
+  }
+  const int row_width =
+      static_cast<int>(buttons_.size()) * (button_width_px + button_gap_px) - button_gap_px;
+  width_ = std::max(
+      {min_width_px, 2 * margin_px + static_cast<int>(longest) * 8, 2 * margin_px + row_width});
+  buttons_y_ = margin_px + static_cast<int>(lines_.size()) * line_px + margin_px;
+  height_ = buttons_y_ + button_height_px + margin_px;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    buttons_[i].x =
+        (width_ - row_width) / 2 + static_cast<int>(i) * (button_width_px + button_gap_px);
+  }
+  focus_ = 0;
+  pressed_ = -1;
+  rgb_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0);
+  gl_picture_ = std::make_unique<GlPicture>();
+
+  // Centred over the program's window.
+  int x = -1;
+  int y = -1;
+  if (owner_id_ != 0) {
+    glutSetWindow(owner_id_);
+    x = std::max(0, glutGet(GLUT_WINDOW_X) + (glutGet(GLUT_WINDOW_WIDTH) - width_) / 2);
+    y = std::max(0, glutGet(GLUT_WINDOW_Y) + (glutGet(GLUT_WINDOW_HEIGHT) - height_) / 2);
+  }
+  glutInitWindowPosition(x, y);
+  glutInitWindowSize(width_, height_);
+  box_id_ = glutCreateWindow(caption_.c_str());
+  if (owner_x_window_ != 0) {
+    XSetTransientForHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), owner_x_window_);
+  }
+  glutDisplayFunc(on_display);
+  glutKeyboardFunc(on_keyboard);
+  glutMouseFunc(on_mouse);
+  glutCloseFunc(on_close);
+  glutInitWindowPosition(-1, -1);
+}
+
+void WindowBoxes::close_box() {
+  const int id = box_id_;
+  // Cleared first: freeglut calls the close callback for this destruction too.
+  box_id_ = 0;
+  glutDestroyWindow(id);
+  if (owner_id_ != 0) glutSetWindow(owner_id_);
+}
+
+void WindowBoxes::answer(BoxButton button) {
+  std::lock_guard guard(lock_);
+  if (state_ == State::open) {
+    answer_ = button;
+    state_ = State::answered;
+    answered_.notify_all();
+  }
+  if (box_id_ != 0) close_box();
+}
+
+int WindowBoxes::button_at(int x, int y) const {
+  if (y < buttons_y_ || y >= buttons_y_ + button_height_px) return -1;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (x >= buttons_[i].x && x < buttons_[i].x + button_width_px) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void WindowBoxes::draw() {
+  Canvas canvas{rgb_, width_, height_};
+  canvas.fill(0, 0, width_, height_, face_colour);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    canvas.text(margin_px, margin_px + static_cast<int>(i) * line_px, lines_[i], text_colour);
+  }
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    const Button& b = buttons_[i];
+    const bool focused = static_cast<int>(i) == focus_;
+    canvas.fill(b.x, buttons_y_, button_width_px, button_height_px, button_colour);
+    canvas.frame(b.x, buttons_y_, button_width_px, button_height_px, focused ? 2 : 1,
+                 focused ? focus_colour : border_colour);
+    const int label_width = static_cast<int>(std::string_view(b.label).size()) * 8;
+    canvas.text(b.x + (button_width_px - label_width) / 2,
+                buttons_y_ + (button_height_px - line_px) / 2, b.label, text_colour);
+  }
+}
+
+void WindowBoxes::on_display() {
+  WindowBoxes& self = *active_boxes;
+  if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
+  self.draw();
+  self.gl_picture_->draw(self.rgb_, self.width_, self.height_, glutGet(GLUT_WINDOW_WIDTH),
+                         glutGet(GLUT_WINDOW_HEIGHT));
+  glutSwapBuffers();
+}
+
+void WindowBoxes::on_keyboard(unsigned char ch, int, int) {
+  WindowBoxes& self = *active_boxes;
+  if (self.box_id_ == 0) return;
+  const bool yes_no = self.buttons_.size() == 2;
+  if (yes_no && (ch == 'y' || ch == 'Y')) {
+    self.answer(BoxButton::yes);
+  } else if (yes_no && (ch == 'n' || ch == 'N')) {
+    self.answer(BoxButton::no);
+  } else if (ch == '\t') {
+    self.focus_ = (self.focus_ + 1) % static_cast<int>(self.buttons_.size());
+    glutPostRedisplay();
+  } else if (ch == '\r' || ch == ' ') {
+    self.answer(self.buttons_[static_cast<std::size_t>(self.focus_)].button);
+  }
+}
+
+void WindowBoxes::on_mouse(int button, int state, int x, int y) {
+  WindowBoxes& self = *active_boxes;
+  if (self.box_id_ == 0 || button != GLUT_LEFT_BUTTON) return;
+  const int hit = self.button_at(x, y);
+  if (state == GLUT_DOWN) {
+    self.pressed_ = hit;
+    if (hit >= 0) {
+      self.focus_ = hit;
+      glutPostRedisplay();
+    }
+  } else {
+    const int pressed = self.pressed_;
+    self.pressed_ = -1;
+    // A click counts where it began and ended on the same button.
+    if (pressed >= 0 && pressed == hit) {
+      self.answer(self.buttons_[static_cast<std::size_t>(hit)].button);
+    }
+  }
+}
+
+void WindowBoxes::on_close() {
+  WindowBoxes& self = *active_boxes;
+  if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
+  // The window manager closed the box: freeglut destroys it, and it counts as No (or OK).
+  self.box_id_ = 0;
+  const bool yes_no = self.buttons_.size() == 2;
+  self.answer(yes_no ? BoxButton::no : BoxButton::ok);
+}
+
+}  // namespace imcalc

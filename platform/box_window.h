@@ -1,0 +1,81 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backends.h"
+#include "platform/gl_picture.h"
+#include "platform/requests.h"
+
+namespace imcalc {
+
+// The runtime's error boxes as a small window of their own, on top of the program's window:
+// the caption as its title, the text, and Yes and No (or OK), answered by mouse or keyboard.
+// The program thread asks for a box and waits; the main thread's event loop runs it.
+class WindowBoxes : public MessageBoxes {
+ public:
+  explicit WindowBoxes(Requests& requests) : requests_(requests) {}
+  WindowBoxes(const WindowBoxes&) = delete;
+  WindowBoxes& operator=(const WindowBoxes&) = delete;
+
+  // Program thread. Waits until a button is pressed. A stop of the program closes the box
+  // unanswered: No, or OK for a critical box.
+  BoxButton show(BoxKind kind, std::string_view caption, std::string_view text) override;
+
+  // Main thread. The window that owns the boxes (0 once it is gone).
+  void attach(int owner_window_id, unsigned long owner_x_window);
+  // Main thread, often: opens the box asked for, closes one no longer wanted.
+  void poll();
+  // Main thread: a box is open, so the program's window takes no keys.
+  bool showing() const { return box_id_ != 0; }
+
+ private:
+  enum class State { idle, asked, open, answered, abandoned };
+  struct Button {
+    BoxButton button;
+    const char* label;
+    int x;
+  };
+
+  static void on_display();
+  static void on_keyboard(unsigned char ch, int x, int y);
+  static void on_mouse(int button, int state, int x, int y);
+  static void on_close();
+
+  void open_box();
+  void close_box();
+  void answer(BoxButton button);
+  int button_at(int x, int y) const;
+  void draw();
+
+  Requests& requests_;
+  std::mutex lock_;
+  std::condition_variable answered_;
+  // Guarded by lock_: the handshake between the program thread and the main thread.
+  State state_ = State::idle;
+  BoxKind kind_ = BoxKind::ok;
+  std::string caption_;
+  std::string text_;
+  BoxButton answer_ = BoxButton::ok;
+
+  // Main thread only.
+  int owner_id_ = 0;
+  unsigned long owner_x_window_ = 0;
+  int box_id_ = 0;
+  std::vector<std::string> lines_;
+  std::vector<Button> buttons_;
+  int focus_ = 0;
+  int pressed_ = -1;
+  int width_ = 0;
+  int height_ = 0;
+  int buttons_y_ = 0;
+  std::vector<std::uint8_t> rgb_;
+  std::unique_ptr<GlPicture> gl_picture_;
+};
+
+}  // namespace imcalc

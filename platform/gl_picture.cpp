@@ -1,0 +1,62 @@
+#include "platform/gl_picture.h"
+
+#include <GL/glew.h>
+
+namespace imcalc {
+
+namespace {
+
+int texture_size(int size) {
+  // Older GL wants power-of-two textures; the picture then fills only a corner of one.
+  if (GLEW_VERSION_2_0 || GLEW_ARB_texture_non_power_of_two) return size;
+  int power = 1;
+  while (power < size) power *= 2;
+  return power;
+}
+
+}  // namespace
+
+void GlPicture::draw(std::span<const std::uint8_t> rgb, int width, int height, int window_width,
+                     int window_height) {
+  glViewport(0, 0, window_width, window_height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 1, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+  if (texture_ == 0 || texture_width_ < width || texture_height_ < height) {
+    if (texture_ == 0) glGenTextures(1, &texture_);
+    texture_width_ = texture_size(width);
+    texture_height_ = texture_size(height);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texture_width_, texture_height_, 0, GL_RGB,
+                 GL_UNSIGNED_BYTE, nullptr);
+  }
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+
+  const float u = static_cast<float>(width) / static_cast<float>(texture_width_);
+  const float v = static_cast<float>(height) / static_cast<float>(texture_height_);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(0, 0);
+  glTexCoord2f(u, 0);
+  glVertex2f(1, 0);
+  glTexCoord2f(u, v);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, v);
+  glVertex2f(0, 1);
+  glEnd();
+}
+
+}  // namespace imcalc

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace imcalc {
+
+// An RGB picture drawn over the whole of a freeglut window, through one texture of the
+// window's GL context. Main thread, with that window's context current.
+class GlPicture {
+ public:
+  // `rgb`: width x height pixels of 3 bytes, rows from the top.
+  void draw(std::span<const std::uint8_t> rgb, int width, int height, int window_width,
+            int window_height);
+
+ private:
+  unsigned texture_ = 0;
+  int texture_width_ = 0;
+  int texture_height_ = 0;
+};
+
+}  // namespace imcalc

@@ -1,0 +1,213 @@
+#include "platform/glut_window.h"
+
+#include <GL/glew.h>
+// GLEW first: it must come before any other GL header.
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include "platform/box_window.h"
+
+namespace imcalc {
+
+namespace {
+
+// The event loop looks for refresh requests and boxes this often; the refresh itself comes
+// about every 16 ms from the background thread.
+constexpr unsigned poll_interval_ms = 4;
+// The cursor and blinking characters are drawn on this many refreshes, then left out on as many.
+constexpr long blink_refreshes = 8;
+
+GlutWindow* active_window = nullptr;
+
+}  // namespace
+
+std::optional<Key> key_from_glut_character(unsigned char ch) {
+  // X11 gives Delete the character 127; the program reads it as the PC's Delete key.
+  if (ch == 127) return Key::scan(83);
+  return Key::character(ch);
+}
+
+std::optional<Key> key_from_glut_special(int glut_key) {
+  if (glut_key >= GLUT_KEY_F1 && glut_key <= GLUT_KEY_F10) {
+    return Key::scan(static_cast<std::uint8_t>(59 + glut_key - GLUT_KEY_F1));
+  }
+  switch (glut_key) {
+    case GLUT_KEY_F11:
+      return Key::scan(133);
+    case GLUT_KEY_F12:
+      return Key::scan(134);
+    case GLUT_KEY_HOME:
+      return Key::scan(71);
+    case GLUT_KEY_UP:
+      return Key::scan(72);
+    case GLUT_KEY_PAGE_UP:
+      return Key::scan(73);
+    case GLUT_KEY_LEFT:
+      return Key::scan(75);
+    case GLUT_KEY_RIGHT:
+      return Key::scan(77);
+    case GLUT_KEY_END:
+      return Key::scan(79);
+    case GLUT_KEY_DOWN:
+      return Key::scan(80);
+    case GLUT_KEY_PAGE_DOWN:
+      return Key::scan(81);
+    case GLUT_KEY_INSERT:
+      return Key::scan(82);
+    case GLUT_KEY_DELETE:
+      return Key::scan(83);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<KeyCommand> command_from_x11_key(unsigned long keysym, bool ctrl) {
+  switch (keysym) {
+    case XK_Pause:
+      return ctrl ? KeyCommand::ctrl_break : KeyCommand::pause;
+    case XK_Break:
+      return KeyCommand::ctrl_break;
+    case XK_Scroll_Lock:
+      if (ctrl) return KeyCommand::ctrl_scroll_lock;
+      return std::nullopt;
+    case XK_Num_Lock:
+      if (ctrl) return KeyCommand::ctrl_num_lock;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// A second connection to the window's display that also receives its key presses: freeglut
+// drops the keys that have no character and no GLUT code.
+struct GlutWindow::X11Keys {
+  Display* display = nullptr;
+  ~X11Keys() {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+};
+
+GlutWindow::GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes)
+    : screen_(screen), keys_(keys), boxes_(boxes), rgb_(picture_width_px * picture_height_px * 3) {}
+
+GlutWindow::~GlutWindow() {
+  if (active_window == this) active_window = nullptr;
+}
+
+void GlutWindow::run(int& argc, char** argv) {
+  active_window = this;
+  glutInit(&argc, argv);
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+  glutInitWindowSize(picture_width_px, picture_height_px);
+  window_id_ = glutCreateWindow("Untitled");
+  window_open_ = true;
+  glewInit();
+
+  Display* own_display = glXGetCurrentDisplay();
+  const Window window = glXGetCurrentDrawable();
+  x11_keys_ = std::make_unique<X11Keys>();
+  x11_keys_->display = XOpenDisplay(DisplayString(own_display));
+  if (x11_keys_->display != nullptr) {
+    XSelectInput(x11_keys_->display, window, KeyPressMask);
+    XFlush(x11_keys_->display);
+  }
+  boxes_.attach(window_id_, window);
+
+  glutDisplayFunc(on_display);
+  glutReshapeFunc(on_reshape);
+  glutKeyboardFunc(on_keyboard);
+  glutSpecialFunc(on_special);
+  glutCloseFunc(on_close);
+  // What the program printed before the window opened is shown at once.
+  refresh();
+  glutTimerFunc(poll_interval_ms, on_timer, 0);
+  glutMainLoop();
+}
+
+void GlutWindow::refresh() {
+  ScreenPicture next;
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      next.cells[TextScreen::index(row, column)] = screen_.cell(row, column);
+    }
+  }
+  next.cursor_row = screen_.cursor_row();
+  next.cursor_column = screen_.cursor_column();
+  next.cursor_shown = screen_.cursor_shown();
+  next.blink_on = (refresh_count_ / blink_refreshes) % 2 == 0;
+  ++refresh_count_;
+  // Drawing only a changed picture keeps the program idle while it waits at a prompt.
+  if (next != picture_ || refresh_count_ == 1) {
+    picture_ = next;
+    if (window_open_) glutPostWindowRedisplay(window_id_);
+  }
+}
+
+void GlutWindow::read_x11_keys(bool sync) {
+  Display* display = x11_keys_ ? x11_keys_->display : nullptr;
+  if (display == nullptr) return;
+  // A round trip first, so that a key pressed before the one freeglut reports is seen first.
+  if (sync) XSync(display, False);
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != KeyPress || boxes_.showing()) continue;
+    const bool ctrl = (event.xkey.state & ControlMask) != 0;
+    std::optional<KeyCommand> command = command_from_x11_key(XLookupKeysym(&event.xkey, 0), ctrl);
+    if (!command) command = command_from_x11_key(XLookupKeysym(&event.xkey, 1), ctrl);
+    if (command) keys_.press(*command);
+  }
+}
+
+void GlutWindow::on_display() {
+  GlutWindow& self = *active_window;
+  render_picture(self.picture_, self.rgb_);
+  self.gl_picture_.draw(self.rgb_, picture_width_px, picture_height_px, self.window_width_,
+                        self.window_height_);
+  glutSwapBuffers();
+}
+
+void GlutWindow::on_reshape(int width, int height) {
+  active_window->window_width_ = width;
+  active_window->window_height_ = height;
+}
+
+void GlutWindow::on_keyboard(unsigned char ch, int, int) {
+  GlutWindow& self = *active_window;
+  self.read_x11_keys(true);
+  // The box is modal: while it shows, the window takes no keys.
+  if (self.boxes_.showing()) return;
+  if (const std::optional<Key> key = key_from_glut_character(ch)) self.keys_.press(*key);
+}
+
+void GlutWindow::on_special(int glut_key, int, int) {
+  GlutWindow& self = *active_window;
+  self.read_x11_keys(true);
+  if (self.boxes_.showing()) return;
+  if (glut_key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0) {
+    self.keys_.press(KeyCommand::alt_f4);
+    return;
+  }
+  if (const std::optional<Key> key = key_from_glut_special(glut_key)) self.keys_.press(*key);
+}
+
+void GlutWindow::on_close() {
+  GlutWindow& self = *active_window;
+  // freeglut destroys the window after this; nothing may name it any more.
+  self.window_open_ = false;
+  self.boxes_.attach(0, 0);
+  self.keys_.press(KeyCommand::close_button);
+}
+
+void GlutWindow::on_timer(int) {
+  GlutWindow& self = *active_window;
+  self.read_x11_keys(false);
+  self.boxes_.poll();
+  if (self.refresh_wanted_.exchange(false, std::memory_order_acq_rel)) self.refresh();
+  glutTimerFunc(poll_interval_ms, on_timer, 0);
+}
+
+}  // namespace imcalc

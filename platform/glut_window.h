@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/gl_picture.h"
+#include "platform/key_input.h"
+#include "platform/requests.h"
+#include "platform/screen_picture.h"
+#include "platform/shared_screen.h"
+
+namespace imcalc {
+
+class WindowBoxes;
+
+// A key as freeglut's key callbacks report it, turned into the key the program reads; none
+// for a key that gives the program nothing (a modifier alone, Num Lock).
+std::optional<Key> key_from_glut_character(unsigned char ch);
+std::optional<Key> key_from_glut_special(int glut_key);
+// The keys that freeglut does not report, read from X11 itself: Pause, Break, Scroll Lock and
+// Num Lock, which hold or end the program alone or with Ctrl.
+std::optional<KeyCommand> command_from_x11_key(unsigned long keysym, bool ctrl);
+
+// The program's window: the text screen drawn in 640 x 400 pixels, and the keyboard. It runs
+// on the main thread; only request_refresh may be called from another.
+class GlutWindow {
+ public:
+  GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes);
+  ~GlutWindow();
+  GlutWindow(const GlutWindow&) = delete;
+  GlutWindow& operator=(const GlutWindow&) = delete;
+
+  // Any thread: the picture is to be made anew from the screen at the next chance.
+  void request_refresh() { refresh_wanted_.store(true, std::memory_order_release); }
+
+  // Main thread: opens the window titled "Untitled" and runs the event loop. Returns only
+  // when the loop has ended (the window was closed).
+  void run(int& argc, char** argv);
+
+ private:
+  struct X11Keys;
+
+  static void on_display();
+  static void on_reshape(int width, int height);
+  static void on_keyboard(unsigned char ch, int x, int y);
+  static void on_special(int key, int x, int y);
+  static void on_close();
+  static void on_timer(int value);
+
+  void refresh();
+  void read_x11_keys(bool sync);
+
+  SharedScreen& screen_;
+  KeyInput& keys_;
+  WindowBoxes& boxes_;
+  std::atomic<bool> refresh_wanted_{false};
+  int window_id_ = 0;
+  bool window_open_ = false;
+  int window_width_ = picture_width_px;
+  int window_height_ = picture_height_px;
+  ScreenPicture picture_{};
+  long refresh_count_ = 0;
+  std::vector<std::uint8_t> rgb_;
+  GlPicture gl_picture_;
+  std::unique_ptr<X11Keys> x11_keys_;
+};
+
+}  // namespace imcalc

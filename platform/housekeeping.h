@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "platform/backends.h"
+#include "platform/console.h"
+#include "platform/requests.h"
+
+namespace imcalc {
+
+// The background thread's duties: the window's refresh, the printer page's ten-second rule,
+// and the orderly end once a close is requested.
+class Housekeeping {
+ public:
+  static constexpr int pass_interval_ms = 16;
+
+  struct Parts {
+    Console& console;
+    Requests& requests;
+    Clock& clock;
+    Beeper& beeper;
+    ProcessEnd& process_end;
+    // Set once the program thread has left `Console::run_program`.
+    const std::atomic<bool>& program_stopped;
+    // Asks the window for a new picture; never called while the pause hold is on.
+    std::function<void()> refresh;
+  };
+
+  explicit Housekeeping(Parts parts) : parts_(std::move(parts)) {}
+
+  // One pass of the duties. At a close request it carries out the orderly end and does not
+  // return: the program thread is stopped, the pending page sent, the sound device closed and
+  // the process ended with exit code 0.
+  void pass();
+  // Passes about every 16 ms, for good; on its own thread.
+  [[noreturn]] void run();
+
+ private:
+  [[noreturn]] void orderly_end();
+
+  Parts parts_;
+};
+
+}  // namespace imcalc

@@ -1,0 +1,117 @@
+#include "platform/openal_beeper.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace imcalc {
+
+namespace {
+
+// ALSA reports a missing sound card on standard error unless told otherwise; OpenAL Soft
+// loads ALSA itself, so its error handler is set through the same library.
+void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_sound_libraries() {
+  // A level the user set is kept.
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set_handler(quiet_alsa_errors);
+  }
+  // Left loaded: OpenAL Soft uses the same library with this handler.
+}
+
+}  // namespace
+
+std::vector<std::int16_t> beep_samples(int rate_hz) {
+  const double periods = std::floor(beep_length_s * beep_tone_hz);
+  // The samples before the last rising zero crossing inside the tone's length.
+  const auto count = static_cast<std::size_t>(std::ceil(periods * rate_hz / beep_tone_hz));
+  std::vector<std::int16_t> samples(count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double cycles = static_cast<double>(i) * beep_tone_hz / rate_hz;
+    const double phase = cycles - std::floor(cycles);
+    const double level = phase < 0.25 ? 4 * phase : phase < 0.75 ? 2 - 4 * phase : 4 * phase - 4;
+    const auto sample = static_cast<std::int16_t>(std::lround(level * 32767));
+    samples[2 * i] = sample;
+    samples[2 * i + 1] = sample;
+  }
+  return samples;
+}
+
+struct OpenAlBeeper::Device {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  ALuint buffer = 0;
+  ALuint source = 0;
+};
+
+OpenAlBeeper::OpenAlBeeper() = default;
+
+OpenAlBeeper::~OpenAlBeeper() {
+  close();
+}
+
+void OpenAlBeeper::open() {
+  std::lock_guard guard(lock_);
+  open_locked();
+}
+
+void OpenAlBeeper::open_locked() {
+  if (opened_ || closed_) return;
+  opened_ = true;
+  silence_sound_libraries();
+  auto device = std::make_unique<Device>();
+  device->device = alcOpenDevice(nullptr);
+  if (device->device == nullptr) return;
+  device->context = alcCreateContext(device->device, nullptr);
+  if (device->context == nullptr || !alcMakeContextCurrent(device->context)) {
+    if (device->context != nullptr) alcDestroyContext(device->context);
+    alcCloseDevice(device->device);
+    return;
+  }
+  const std::vector<std::int16_t> samples = beep_samples(beep_rate_hz);
+  alGetError();
+  alGenBuffers(1, &device->buffer);
+  alBufferData(device->buffer, AL_FORMAT_STEREO16, samples.data(),
+               static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)), beep_rate_hz);
+  alGenSources(1, &device->source);
+  alSourcei(device->source, AL_BUFFER, static_cast<ALint>(device->buffer));
+  if (alGetError() != AL_NO_ERROR) {
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(device->context);
+    alcCloseDevice(device->device);
+    return;
+  }
+  device_ = std::move(device);
+}
+
+void OpenAlBeeper::start_tone() {
+  std::lock_guard guard(lock_);
+  open_locked();
+  if (!device_) return;
+  // Playing a source again starts it from the beginning.
+  alSourcePlay(device_->source);
+}
+
+void OpenAlBeeper::close() {
+  std::lock_guard guard(lock_);
+  closed_ = true;
+  if (!device_) return;
+  alSourceStop(device_->source);
+  alDeleteSources(1, &device_->source);
+  alDeleteBuffers(1, &device_->buffer);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(device_->context);
+  alcCloseDevice(device_->device);
+  device_.reset();
+}
+
+}  // namespace imcalc

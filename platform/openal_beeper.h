@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/backends.h"
+
+namespace imcalc {
+
+inline constexpr double beep_tone_hz = 783.99;
+inline constexpr double beep_length_s = 0.2;
+inline constexpr int beep_rate_hz = 44100;
+
+// The beep's sound: a triangle wave of beep_tone_hz at full amplitude, rising from 0, as
+// interleaved stereo 16-bit samples (both channels alike), ending before the last rising zero
+// crossing within beep_length_s, so that it stops without a click.
+std::vector<std::int16_t> beep_samples(int rate_hz);
+
+// The beep through OpenAL Soft. With no sound device it stays silent, and says nothing.
+class OpenAlBeeper : public Beeper {
+ public:
+  OpenAlBeeper();
+  ~OpenAlBeeper() override;
+  OpenAlBeeper(const OpenAlBeeper&) = delete;
+  OpenAlBeeper& operator=(const OpenAlBeeper&) = delete;
+
+  // Opens the sound device, on any thread; a tone started meanwhile waits for it.
+  void open();
+  void start_tone() override;
+  void close() override;
+
+ private:
+  struct Device;
+  void open_locked();
+
+  std::mutex lock_;
+  bool opened_ = false;
+  bool closed_ = false;
+  std::unique_ptr<Device> device_;
+};
+
+}  // namespace imcalc

@@ -1,0 +1,43 @@
+#include "platform/screen_picture.h"
+
+#include "platform/font_8x16.h"
+
+namespace imcalc {
+
+namespace {
+
+void put_pixel(std::span<std::uint8_t> rgb, int x, int y, std::uint32_t colour) {
+  const std::size_t at = (static_cast<std::size_t>(y) * picture_width_px + x) * 3;
+  rgb[at] = static_cast<std::uint8_t>(colour >> 16);
+  rgb[at + 1] = static_cast<std::uint8_t>(colour >> 8);
+  rgb[at + 2] = static_cast<std::uint8_t>(colour);
+}
+
+}  // namespace
+
+void render_picture(const ScreenPicture& picture, std::span<std::uint8_t> rgb) {
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      const Cell& cell = picture.cells[TextScreen::index(row, column)];
+      const std::uint32_t fg = cga_palette[cell.fg & 15];
+      const std::uint32_t bg = cga_palette[cell.bg & 7];
+      // Foregrounds 16 to 31 blink: the character is left out in the blink's off phase.
+      const bool drawn = cell.fg < 16 || picture.blink_on;
+      const Glyph& glyph = glyph_8x16(cell.ch);
+      const bool cursor_here = picture.cursor_shown && picture.blink_on &&
+                               row == picture.cursor_row && column == picture.cursor_column;
+      const int x0 = (column - 1) * cell_width_px;
+      const int y0 = (row - 1) * cell_height_px;
+      for (int y = 0; y < cell_height_px; ++y) {
+        const unsigned bits = drawn ? glyph[static_cast<std::size_t>(y)] : 0u;
+        const bool cursor_line = cursor_here && y == cursor_pixel_row;
+        for (int x = 0; x < cell_width_px; ++x) {
+          const bool lit = cursor_line || ((bits >> (7 - x)) & 1u) != 0;
+          put_pixel(rgb, x0 + x, y0 + y, lit ? fg : bg);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace imcalc

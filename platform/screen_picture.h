@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/text_screen.h"
+
+namespace imcalc {
+
+inline constexpr int cell_width_px = 8;
+inline constexpr int cell_height_px = 16;
+inline constexpr int picture_width_px = screen_columns * cell_width_px;
+inline constexpr int picture_height_px = screen_rows * cell_height_px;
+// The cursor is a line across its cell on this pixel row, counted from 0 at the cell's top.
+inline constexpr int cursor_pixel_row = 14;
+
+// The 16 colours of the CGA text palette, as 0xRRGGBB.
+inline constexpr std::array<std::uint32_t, 16> cga_palette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// What one picture of the window shows.
+struct ScreenPicture {
+  ScreenCells cells{};
+  int cursor_row = 1;
+  int cursor_column = 1;
+  bool cursor_shown = false;
+  // The phase of the blink: the cursor and blinking characters are drawn while it is on.
+  bool blink_on = true;
+
+  friend bool operator==(const ScreenPicture&, const ScreenPicture&) = default;
+};
+
+// Draws the picture as RGB bytes, picture_width_px x picture_height_px, rows from the top.
+void render_picture(const ScreenPicture& picture, std::span<std::uint8_t> rgb);
+
+}  // namespace imcalc

@@ -1,0 +1,79 @@
+#include "platform/screen_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/font_8x16.h"
+
+namespace imcalc {
+namespace {
+
+class ScreenPictureTest : public ::testing::Test {
+ protected:
+  ScreenPictureTest() { picture.cells.fill(Cell{' ', 15, 1}); }
+
+  std::uint32_t pixel(int x, int y) {
+    rgb.assign(static_cast<std::size_t>(picture_width_px) * picture_height_px * 3, 0);
+    render_picture(picture, rgb);
+    const std::size_t at = (static_cast<std::size_t>(y) * picture_width_px + x) * 3;
+    return std::uint32_t{rgb[at]} << 16 | std::uint32_t{rgb[at + 1]} << 8 | rgb[at + 2];
+  }
+  Cell& cell(int row, int column) { return picture.cells[TextScreen::index(row, column)]; }
+
+  ScreenPicture picture;
+  std::vector<std::uint8_t> rgb;
+};
+
+TEST_F(ScreenPictureTest, GlyphPixelsInTheirCellInItsColours) {
+  cell(2, 3) = Cell{'A', 14, 4};
+  const Glyph& glyph = glyph_8x16('A');
+  rgb.assign(static_cast<std::size_t>(picture_width_px) * picture_height_px * 3, 0);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool lit = (glyph[static_cast<std::size_t>(y)] >> (7 - x)) & 1;
+      EXPECT_EQ(pixel(16 + x, 16 + y), lit ? 0xFFFF55u : 0xAA0000u) << x << "," << y;
+    }
+  }
+  // The cells around keep their own colours.
+  EXPECT_EQ(pixel(15, 16), 0x0000AAu);
+  EXPECT_EQ(pixel(24, 31), 0x0000AAu);
+  EXPECT_EQ(pixel(16, 32), 0x0000AAu);
+}
+
+TEST_F(ScreenPictureTest, PaletteAndBackgroundModuloEight) {
+  for (int colour = 0; colour < 16; ++colour) {
+    cell(1, 1) = Cell{0xDB, static_cast<std::uint8_t>(colour), 0};
+    EXPECT_EQ(pixel(0, 0), cga_palette[static_cast<std::size_t>(colour)]) << colour;
+  }
+  EXPECT_EQ(cga_palette[6], 0xAA5500u);
+  cell(1, 1) = Cell{' ', 15, 9};
+  EXPECT_EQ(pixel(0, 0), 0x0000AAu);
+}
+
+TEST_F(ScreenPictureTest, CursorIsPixelRowFourteenOfItsCellWhileShownAndOn) {
+  cell(25, 80) = Cell{' ', 15, 1};
+  picture.cursor_row = 25;
+  picture.cursor_column = 80;
+  const int x = 79 * 8;
+  const int y = 24 * 16;
+  picture.cursor_shown = true;
+  for (int dx = 0; dx < 8; ++dx) EXPECT_EQ(pixel(x + dx, y + 14), 0xFFFFFFu);
+  EXPECT_EQ(pixel(x, y + 13), 0x0000AAu);
+  EXPECT_EQ(pixel(x, y + 15), 0x0000AAu);
+  picture.blink_on = false;
+  EXPECT_EQ(pixel(x, y + 14), 0x0000AAu);
+  picture.blink_on = true;
+  picture.cursor_shown = false;
+  EXPECT_EQ(pixel(x, y + 14), 0x0000AAu);
+}
+
+TEST_F(ScreenPictureTest, BlinkingForegroundIsLeftOutInTheOffPhase) {
+  cell(1, 1) = Cell{0xDB, 15 + 16, 1};
+  EXPECT_EQ(pixel(0, 0), 0xFFFFFFu);
+  picture.blink_on = false;
+  EXPECT_EQ(pixel(0, 0), 0x0000AAu);
+}
+
+}  // namespace
+}  // namespace imcalc

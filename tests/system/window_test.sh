@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# System tests of the windowed program on an X display: Xvfb on a free display of its own
+# unless IMCALC_TEST_DISPLAY names one. Driven with xdotool, looked at with xwininfo, xprop
+# and ImageMagick's import, the beep measured with sox.
+#
+#   window_test.sh CASE IMCALC PICTURE_CHECK WM_DELETE
+set -u
+case_name=$1
+imcalc=$2
+picture_check=$3
+wm_delete=$4
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+for tool in Xvfb xdotool xwininfo xprop import convert sox; do
+  command -v "$tool" > /dev/null ||
+    fail "$tool not found: install xvfb, xdotool, x11-utils, imagemagick and sox (scripts/install-deps.sh test)"
+done
+
+work=$(mktemp -d)
+app_pid=""
+xvfb_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -n "${IMCALC_TEST_DISPLAY:-}" ]; then
+  export DISPLAY=$IMCALC_TEST_DISPLAY
+else
+  # -displayfd picks a free display and tells its number once the server is ready.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=:$(head -n 1 "$work/display")
+fi
+
+# Starts the program at the top left of the screen, with the pointer over it, and waits
+# for its window.
+start_app() {
+  "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
+  app_pid=$!
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.025
+  done
+  [ -n "$window" ] || fail "no window titled Untitled"
+  xdotool mousemove --sync 320 200
+}
+
+# Waits until the window shows what the calculator shows after KEYS.
+expect_screen() {
+  local keys=$1 verdict=""
+  for _ in $(seq 40); do
+    import -window "$window" -depth 8 "ppm:$work/shot.ppm" 2> /dev/null
+    verdict=$("$picture_check" "$work/shot.ppm" "$keys") && return 0
+    sleep 0.05
+  done
+  fail "screen after keys '$keys': $verdict"
+}
+
+# Waits for the program to end; it must end with CODE and print nothing.
+expect_exit() {
+  local code=$1 status
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2> /dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$app_pid" 2> /dev/null && fail "the program did not end"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" -eq "$code" ] || fail "exit code $status, not $code"
+  [ -s "$work/stderr" ] && fail "standard error: $(cat "$work/stderr")"
+  [ -s "$work/stdout" ] && fail "standard output: $(cat "$work/stdout")"
+  return 0
+}
+
+# Up to the review screen with a transmitter that single precision makes infinite.
+keys_to_infinity() {
+  local entry
+  for entry in "" "" 3.4028236E38 0 0 0 0 100 1 5; do
+    [ -n "$entry" ] && xdotool type --delay 5 "$entry"
+    xdotool key Return
+  done
+}
+
+find_box() {
+  box=""
+  for _ in $(seq 100); do
+    box=$(xdotool search --name '^Unhandled Error #5$' 2> /dev/null | head -n 1)
+    [ -n "$box" ] && return 0
+    sleep 0.05
+  done
+  fail "no error box"
+}
+
+case $case_name in
+  geometry)
+    start_app
+    info=$(xwininfo -id "$window")
+    echo "$info" | grep -q 'Width: 640$' || fail "width: $info"
+    echo "$info" | grep -q 'Height: 400$' || fail "height: $info"
+    xprop -id "$window" WM_NAME | grep -q '"Untitled"' || fail "title: $(xprop -id "$window" WM_NAME)"
+    ;;
+  first_screen)
+    start_app
+    expect_screen ""
+    ;;
+  echo)
+    start_app
+    xdotool type "ab"
+    expect_screen "ab"
+    xdotool key BackSpace
+    expect_screen "ab\b"
+    xdotool key Return
+    expect_screen "ab\b\n"
+    ;;
+  pause)
+    start_app
+    xdotool type "a"
+    expect_screen "a"
+    # The key after Pause only ends the hold: it reaches no answer.
+    xdotool key Pause
+    xdotool type "b"
+    xdotool type "c"
+    expect_screen "ac"
+    xdotool key ctrl+Num_Lock
+    xdotool type "d"
+    xdotool type "e"
+    expect_screen "ace"
+    ;;
+  alt_f4)
+    start_app
+    xdotool key alt+F4
+    expect_exit 0
+    ;;
+  close_button)
+    start_app
+    "$wm_delete" "$window" || fail "could not send WM_DELETE_WINDOW"
+    expect_exit 0
+    ;;
+  ctrl_break)
+    start_app
+    xdotool key ctrl+Pause
+    expect_exit 0
+    ;;
+  ctrl_scroll_lock)
+    start_app
+    xdotool key ctrl+Scroll_Lock
+    expect_exit 0
+    ;;
+  error_box_no)
+    start_app
+    keys_to_infinity
+    find_box
+    xprop -id "$box" WM_TRANSIENT_FOR | grep -q "window id" || fail "the box has no owner"
+    xdotool windowfocus --sync "$box"
+    xdotool key n
+    expect_exit 0
+    ;;
+  error_box_yes)
+    start_app
+    keys_to_infinity
+    find_box
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    # Yes is the left one of the two buttons in the middle of the box's bottom row.
+    xdotool mousemove --sync --window "$box" $((WIDTH / 2 - 42)) $((HEIGHT - 28)) click 1
+    for _ in $(seq 100); do
+      xwininfo -id "$box" > /dev/null 2>&1 || break
+      sleep 0.05
+    done
+    xwininfo -id "$box" > /dev/null 2>&1 && fail "Yes left the box open"
+    kill -0 "$app_pid" 2> /dev/null || fail "the program ended after Yes"
+    ;;
+  beep)
+    cat > "$work/alsoft.conf" << CONF
+[general]
+drivers = wave
+frequency = 44100
+channels = stereo
+sample-type = int16
+dither = false
+[wave]
+file = $work/beep.wav
+CONF
+    export ALSOFT_CONF=$work/alsoft.conf
+    start_app
+    # The banner, the introduction, then 0 for the first transmitter: rejected with a beep.
+    xdotool key Return Return Return
+    sleep 0.6
+    xdotool key alt+F4
+    expect_exit 0
+    [ -s "$work/beep.wav" ] || fail "no sound written"
+    sox "$work/beep.wav" "$work/tone.wav" silence 1 1 0.01% reverse silence 1 1 0.01% reverse
+    length=$(sox "$work/tone.wav" -n stat 2>&1 | awk '/^Length/ { print $3 }')
+    peak=$(sox "$work/tone.wav" -n stat 2>&1 | awk '/^Minimum amplitude/ { print -$3 }')
+    difference=$(sox "$work/tone.wav" -n remix 1,2v-1 stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+    # The rising zero crossings, placed between samples, give the frequency.
+    frequency=$(sox "$work/tone.wav" -t dat - | awk '!/^;/ {
+        if (have && previous < 0 && $2 >= 0) {
+          at = time + ($1 - time) * (-previous) / ($2 - previous)
+          if (n == 0) first = at
+          last = at
+          n++
+        }
+        time = $1; previous = $2; have = 1
+      } END { if (n > 1) printf "%.3f", (n - 1) / (last - first) }')
+    echo "length $length s, peak $peak, channel difference $difference, frequency $frequency Hz"
+    awk -v f="$frequency" 'BEGIN { exit !(f > 782.99 && f < 784.99) }' || fail "frequency $frequency"
+    # 0.2 s, cut at the last rising zero crossing: less than one period short.
+    awk -v l="$length" 'BEGIN { exit !(l > 0.2 - 1 / 783.99 && l <= 0.2) }' || fail "length $length"
+    awk -v p="$peak" 'BEGIN { exit !(p > 0.99) }' || fail "peak $peak"
+    awk -v d="$difference" 'BEGIN { exit !(d == 0) }' || fail "channels differ by $difference"
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"
