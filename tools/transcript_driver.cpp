@@ -102,45 +102,41 @@ void TranscriptDriver::key_wanted() {
   }
 }
 
-void TranscriptDriver::press(const ScriptItem& item) {
+bool TranscriptDriver::press_one(const ScriptItem& item) {
   if (item.kind == Kind::command) {
     input_.press(item.command);
     // The background duty sees an end request at once.
     if (requests_.close_requested()) requests_.request_stop();
-    after_press(false);
-    return;
+    return false;
   }
-  after_press(input_.press(item.key));
+  if (!input_.press(item.key)) return false;
+  ++pushed_;
+  return true;
 }
 
-// After a press: an ahead block that follows is pressed when this key is taken from the
+void TranscriptDriver::press(const ScriptItem& item) {
+  follow_with_ahead(press_one(item));
+}
+
+// After a key: an ahead block that follows it is pressed when that key is taken from the
 // buffer, or at once when the key never entered it.
-void TranscriptDriver::after_press(bool entered_buffer) {
-  if (entered_buffer) ++pushed_;
+void TranscriptDriver::follow_with_ahead(bool entered_buffer) {
   if (next_ >= items_.size() || items_[next_].kind != Kind::ahead_begin) return;
-  if (entered_buffer) {
-    blocks_.emplace_back(pushed_, next_);
-    // Skip the block: it is pressed later.
-    while (items_[next_].kind != Kind::ahead_end) ++next_;
-    ++next_;
-  } else {
+  if (!entered_buffer) {
     press_ahead_block();
+    return;
   }
+  blocks_.emplace_back(pushed_, next_);
+  while (items_[next_].kind != Kind::ahead_end) ++next_;
+  ++next_;
 }
 
 void TranscriptDriver::press_ahead_block() {
   ++next_;  // the \{Ahead} itself
-  while (items_[next_].kind != Kind::ahead_end) {
-    const ScriptItem& item = items_[next_++];
-    if (item.kind == Kind::command) {
-      input_.press(item.command);
-      if (requests_.close_requested()) requests_.request_stop();
-    } else if (input_.press(item.key)) {
-      ++pushed_;
-    }
-  }
+  bool entered = false;
+  while (items_[next_].kind != Kind::ahead_end) entered = press_one(items_[next_++]);
   ++next_;  // the \{/Ahead}
-  after_press(false);
+  follow_with_ahead(entered);
 }
 
 void TranscriptDriver::key_taken() {
@@ -150,7 +146,7 @@ void TranscriptDriver::key_taken() {
   next_ = blocks_.front().second;
   blocks_.pop_front();
   press_ahead_block();
-  // press_ahead_block may have queued a following block; the script goes on where it was.
+  // A block that follows this one may have been taken along; the script goes on after it.
   if (next_ < resume) next_ = resume;
 }
 

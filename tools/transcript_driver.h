@@ -39,9 +39,11 @@ class TranscriptDriver : KeyWaits, MessageBoxes, ProcessEnd, Spooler {
   // Spooler: write each sheet as it is sent.
   void send_sheet(const Sheet& sheet, std::string_view job_name) override;
 
+  // Presses a key or key combination; true when it entered the key buffer.
+  bool press_one(const ScriptItem& item);
   void press(const ScriptItem& item);
   void press_ahead_block();
-  void after_press(bool entered_buffer);
+  void follow_with_ahead(bool entered_buffer);
   [[noreturn]] void fail(const ScriptItem& item, const std::string& what);
   [[noreturn]] void script_used_up();
   void write_screen();
