@@ -20,6 +20,10 @@ for tool in Xvfb xdotool xwininfo xprop import convert sox; do
     fail "$tool not found: install xvfb, xdotool, x11-utils, imagemagick and sox (scripts/install-deps.sh test)"
 done
 
+# Mesa's software renderer draws on the calling thread: its worker threads synchronise in ways
+# that ThreadSanitizer cannot see, and would be reported in a -DIMCALC_TSAN=ON build.
+export LP_NUM_THREADS=0
+
 work=$(mktemp -d)
 app_pid=""
 xvfb_pid=""
@@ -50,7 +54,7 @@ start_app() {
   "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
   app_pid=$!
   window=""
-  for _ in $(seq 200); do
+  for _ in $(seq 800); do
     window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1)
     [ -n "$window" ] && break
     sleep 0.025
@@ -62,7 +66,7 @@ start_app() {
 # Waits until the window shows what the calculator shows after KEYS.
 expect_screen() {
   local keys=$1 verdict=""
-  for _ in $(seq 40); do
+  for _ in $(seq 100); do
     import -window "$window" -depth 8 "ppm:$work/shot.ppm" 2> /dev/null
     verdict=$("$picture_check" "$work/shot.ppm" "$keys") && return 0
     sleep 0.05
@@ -87,13 +91,18 @@ expect_exit() {
   return 0
 }
 
-# Up to the review screen with a transmitter that single precision makes infinite.
+# Up to the review screen with a transmitter that single precision makes infinite. Each
+# answer waits for the one before to be taken, so that the key buffer never overflows.
 keys_to_infinity() {
-  local entry
-  for entry in "" "" 3.4028236E38 0 0 0 0 100 1 5; do
+  local entry typed=""
+  for entry in "" "" 3.4028236E38 0 0 0 0 100 1; do
     [ -n "$entry" ] && xdotool type --delay 5 "$entry"
     xdotool key Return
+    typed="$typed$entry\\n"
+    expect_screen "$typed"
   done
+  xdotool type 5
+  xdotool key Return
 }
 
 find_box() {
@@ -199,7 +208,8 @@ CONF
     start_app
     # The banner, the introduction, then 0 for the first transmitter: rejected with a beep.
     xdotool key Return Return Return
-    sleep 0.6
+    expect_screen "\\n\\n\\n"
+    sleep 0.5
     xdotool key alt+F4
     expect_exit 0
     [ -s "$work/beep.wav" ] || fail "no sound written"
