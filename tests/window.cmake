@@ -16,7 +16,8 @@ add_executable(imcalc-wm-delete system/wm_delete.cpp)
 target_link_libraries(imcalc-wm-delete PRIVATE imcalc_devices)
 
 foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_break
-                      ctrl_scroll_lock error_box_no error_box_yes beep)
+                      ctrl_scroll_lock error_box_no error_box_yes beep
+                      beep_without_device)
   add_test(NAME system/window/${case}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
             $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>)

@@ -234,6 +234,16 @@ CONF
     awk -v p="$peak" 'BEGIN { exit !(p > 0.99) }' || fail "peak $peak"
     awk -v d="$difference" 'BEGIN { exit !(d == 0) }' || fail "channels differ by $difference"
     ;;
+  beep_without_device)
+    # A sound device that cannot be opened: the beep is silent and nothing is printed.
+    printf '[general]\ndrivers = alsa\n[alsa]\ndevice = imcalc-no-such-device\n' > "$work/alsoft.conf"
+    export ALSOFT_CONF=$work/alsoft.conf
+    start_app
+    xdotool key Return Return Return
+    expect_screen "\\n\\n\\n"
+    xdotool key alt+F4
+    expect_exit 0
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
