@@ -36,6 +36,9 @@ if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
   started_pid=$(cat /run/cups/cupsd.pid 2>/dev/null)
 fi
 
+# Jobs left in the spool by an earlier run would come out in this run's folder.
+cancel -a -x >/dev/null 2>&1 || true
+
 # The queue PDF writes into this run's folder, each job in a file of its own.
 printf 'Out %s\nAnonDirName %s\nLabel 2\nGrp lpadmin\n' "$work/out" "$work/out" \
   > /etc/cups/cups-pdf-imcalc.conf
@@ -89,5 +92,5 @@ if [ -n "$started_pid" ]; then
   quick_and_silent "cupsd stopped"
 fi
 sleep 0.5
-[ "$(ls "$work/out" | grep -c '\.pdf$')" -eq 3 ] || fail "a job arrived without a default destination"
+[ "$(ls "$work/out" | grep -c '\.pdf$')" -eq 3 ] || fail "a job arrived without a default destination: $(ls -l "$work/out")"
 echo "PASS"
