@@ -14,52 +14,17 @@ for need in cupsd:cups lpadmin:cups-client lpoptions:cups-client lpstat:cups-cli
   command -v "${need%%:*}" >/dev/null 2>&1 || PATH=$PATH:/usr/sbin command -v "${need%%:*}" >/dev/null 2>&1 ||
     fail "${need%%:*} is missing: install the Debian package ${need#*:}"
 done
-[ -x /usr/lib/cups/backend/cups-pdf ] || fail "the cups-pdf backend is missing: install printer-driver-cups-pdf"
-[ "$(id -u)" -eq 0 ] || fail "must run as root (it starts cupsd and adds a queue)"
-export PATH=$PATH:/usr/sbin
+. "$(dirname "$0")/cups_queue.sh"
 
 work=$(mktemp -d /tmp/imcalc-cups.XXXXXX)
-chmod 777 "$work"
-started_pid=""
-cleanup() {
-  if [ -n "$started_pid" ]; then kill "$started_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A cupsd of our own when none runs; it is stopped again at the end.
-if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
-  mkdir -p /run/cups
-  cupsd || fail "cupsd did not start"
-  for _ in $(seq 100); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
-  lpstat -r 2>/dev/null | grep -q 'is running' || fail "cupsd did not come up"
-  started_pid=$(cat /run/cups/cupsd.pid 2>/dev/null)
-fi
-
-# Jobs left in the spool by an earlier run would come out in this run's folder.
-cancel -a -x >/dev/null 2>&1 || true
-
-# The queue PDF writes into this run's folder, each job in a file of its own.
-printf 'Out %s\nAnonDirName %s\nLabel 2\nGrp lpadmin\n' "$work/out" "$work/out" \
-  > /etc/cups/cups-pdf-imcalc.conf
-mkdir -p "$work/out" && chmod 777 "$work/out"
-ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF_opt/ {print $1; exit}')
-[ -n "$ppd" ] || ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ {print $1; exit}')
-[ -n "$ppd" ] || fail "no CUPS-PDF driver known to lpinfo"
-lpadmin -p PDF -E -v cups-pdf:/imcalc -m "$ppd" 2>/dev/null || fail "lpadmin could not add the PDF queue"
-lpoptions -d PDF >/dev/null || fail "lpoptions could not make PDF the default"
-
-unset LPDEST PRINTER CUPS_SERVER
+trap 'cups_queue_stop; rm -rf "$work"' EXIT
+cups_queue_start "$work"
 
 # Sheets through the real server.
 "$tool" send 3 > "$work/send.out" 2> "$work/send.err" || fail "sending exited with $?"
 [ -s "$work/send.err" ] && fail "sending wrote on stderr: $(cat "$work/send.err")"
 cat "$work/send.out"
-for _ in $(seq 300); do
-  [ "$(ls "$work/out" | grep -c '\.pdf$')" -ge 3 ] && break
-  sleep 0.1
-done
-sleep 0.5
+cups_queue_wait_for "$work" 3
 pdfs=("$work"/out/*.pdf)
 [ "${#pdfs[@]}" -eq 3 ] || fail "expected 3 PDF jobs, found ${#pdfs[@]}: $(ls "$work/out")"
 for pdf in "${pdfs[@]}"; do
@@ -85,10 +50,8 @@ quick_and_silent() {
 }
 quick_and_silent "no default destination" LPDEST=imcalc-no-such-queue
 quick_and_silent "no server" CUPS_SERVER="$work/no-cupsd.sock"
-if [ -n "$started_pid" ]; then
-  kill "$started_pid"
-  for _ in $(seq 100); do kill -0 "$started_pid" 2>/dev/null || break; sleep 0.1; done
-  started_pid=""
+if [ -n "$cups_started_pid" ]; then
+  cups_queue_stop
   quick_and_silent "cupsd stopped"
 fi
 sleep 0.5

@@ -3,12 +3,14 @@
 # unless IMCALC_TEST_DISPLAY names one. Driven with xdotool, looked at with xwininfo, xprop
 # and ImageMagick's import, the beep measured with sox.
 #
-#   window_test.sh CASE IMCALC PICTURE_CHECK WM_DELETE
+#   window_test.sh CASE IMCALC PICTURE_CHECK WM_DELETE TRANSCRIPT_DRIVER
 set -u
 case_name=$1
 imcalc=$2
 picture_check=$3
 wm_delete=$4
+transcript_driver=$5
+scripts=$(cd "$(dirname "$0")/../../scripts/system" && pwd)
 
 fail() {
   echo "FAIL: $*"
@@ -29,6 +31,7 @@ app_pid=""
 xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
+  declare -F cups_queue_stop > /dev/null && cups_queue_stop
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
   rm -rf "$work"
 }
@@ -91,18 +94,31 @@ expect_exit() {
   return 0
 }
 
-# Up to the review screen with a transmitter that single precision makes infinite. Each
-# answer waits for the one before to be taken, so that the key buffer never overflows.
-keys_to_infinity() {
-  local entry typed=""
-  for entry in "" "" 3.4028236E38 0 0 0 0 100 1; do
+# Types each answer and Enter. Each answer waits for the one before to be taken, so that
+# the key buffer never overflows. Leaves what was typed in `typed`.
+type_answers() {
+  local entry
+  typed=""
+  for entry in "$@"; do
     [ -n "$entry" ] && xdotool type --delay 5 "$entry"
     xdotool key Return
     typed="$typed$entry\\n"
     expect_screen "$typed"
   done
+}
+
+# Up to the review screen with a transmitter that single precision makes infinite.
+keys_to_infinity() {
+  type_answers "" "" 3.4028236E38 0 0 0 0 100 1
   xdotool type 5
   xdotool key Return
+}
+
+# A run whose report is one sheet of one row, to the action menu.
+report_answers=("" "" 146.94 147.36 0 0 0 146.52 0.03 3 "" P)
+
+jobs_known_to_cups() {
+  lpstat -W all -o 2> /dev/null | wc -l
 }
 
 find_box() {
@@ -243,6 +259,73 @@ CONF
     expect_screen "\\n\\n\\n"
     xdotool key alt+F4
     expect_exit 0
+    ;;
+  report_to_pdf)
+    command -v pdftoppm > /dev/null && command -v pdfinfo > /dev/null ||
+      fail "pdftoppm and pdfinfo not found: install poppler-utils"
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    start_app
+    type_answers "${report_answers[@]}"
+    # Leaving at once sends the last sheet without waiting ten seconds.
+    xdotool type 4
+    xdotool key Return
+    expect_exit 0
+    cups_queue_wait_for "$work" 1
+    pdfs=("$work"/out/*.pdf)
+    [ "${#pdfs[@]}" -eq 1 ] || fail "expected one PDF job, found: $(ls "$work/out")"
+    info=$(pdfinfo "${pdfs[0]}")
+    grep -Eq '^Pages: +1$' <<< "$info" || fail "not one page: $info"
+    grep -Eq '^Title: +\(?Document\)?$' <<< "$info" || fail "not titled Document: $info"
+    # The sheet as the transcript driver draws it, and the printed page at the same size.
+    mkdir -p "$work/expected"
+    printf '\n\n146.94\n147.36\n0\n0\n0\n146.52\n0.03\n3\n\nP\n4\n' |
+      "$transcript_driver" --sheets "$work/expected" > /dev/null || fail "transcript driver failed"
+    pdftoppm -gray -scale-to-x 640 -scale-to-y 960 -singlefile "${pdfs[0]}" "$work/printed"
+    ink=$(convert "$work/expected/sheet-001.pgm" -negate -format '%[fx:mean*w*h]' info:)
+    differ=$(compare -fuzz 50% -metric AE "$work/printed.pgm" "$work/expected/sheet-001.pgm" null: 2>&1)
+    echo "sheet: $ink black pixels drawn, $differ pixels differ on paper"
+    awk -v i="$ink" 'BEGIN { exit !(i > 1000) }' || fail "the sheet has no ink"
+    awk -v d="$differ" -v i="$ink" 'BEGIN { exit !(d < i / 20) }' || fail "the printed page differs in $differ pixels"
+    ;;
+  report_close)
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    start_app
+    # Order 99 with every product inside: 5,000 sheets, far more than a second sends.
+    type_answers "" "" 1 2 3 4 5 5000 10000 99 ""
+    xdotool type P
+    xdotool key Return
+    sleep 1
+    "$wm_delete" "$window" || fail "could not send WM_DELETE_WINDOW"
+    expect_exit 0
+    jobs=$(jobs_known_to_cups)
+    echo "$jobs sheets sent before the close ended the report"
+    [ "$jobs" -ge 1 ] && [ "$jobs" -lt 5000 ] || fail "$jobs jobs"
+    ;;
+  report_without_printer)
+    # No server at all, then a server with no such default destination: the report runs
+    # to the action menu the same way and nothing is printed or said.
+    export CUPS_SERVER=$work/no-cupsd.sock
+    start_app
+    type_answers "${report_answers[@]}"
+    xdotool type 4
+    xdotool key Return
+    expect_exit 0
+    unset CUPS_SERVER
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    export LPDEST=imcalc-no-such-queue
+    # A job that an earlier test left half sent may still turn up: only new ones count.
+    sleep 1
+    before=$(jobs_known_to_cups)
+    start_app
+    type_answers "${report_answers[@]}"
+    xdotool type 4
+    xdotool key Return
+    expect_exit 0
+    sleep 1
+    [ "$(jobs_known_to_cups)" -eq "$before" ] || fail "a job was printed: $(lpstat -W all -o)"
     ;;
   *)
     fail "unknown case $case_name"
