@@ -120,7 +120,13 @@ void Console::stop() {
 }
 
 void Console::printer_print_text(std::string_view text, bool line_end, unsigned line) {
-  if (!error_pending()) printer_page_->print_text(text, line_end);
+  if (!error_pending()) {
+    try {
+      printer_page_->print_text(text, line_end);
+    } catch (const std::bad_alloc&) {
+      critical_error(printer_page_image);
+    }
+  }
   end_step(line);
 }
 
@@ -174,7 +180,7 @@ std::unique_ptr<TextScreen> Console::copy_screen(int ordinal) {
     copy->set_cursor(screen_.cursor());
     return copy;
   } catch (const std::bad_alloc&) {
-    critical_error(ordinal == 1 ? 16 : 17);
+    critical_error(ordinal == 1 ? first_screen_copy : second_screen_copy);
   }
 }
 

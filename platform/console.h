@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ struct ProgramStop {};
 
 // The runtime error numbers the calculator can meet.
 inline constexpr int illegal_function_call = 5;
+
+// The numbers of the critical box, telling which allocation failed.
+inline constexpr int any_allocation = 1;
+inline constexpr int first_screen_copy = 16;
+inline constexpr int second_screen_copy = 17;
+inline constexpr int printer_page_image = 18;
 
 // What the console is wired to. Everything here outlives the console.
 struct ConsoleDevices {
@@ -89,6 +96,8 @@ class Console {
     try {
       body();
     } catch (const ProgramStop&) {
+    } catch (const std::bad_alloc&) {
+      critical_error(any_allocation);
     }
   }
 
