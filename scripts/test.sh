@@ -29,7 +29,9 @@ echo "== build with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMCALC_WERROR=ON -DIMCALC_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-(cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L 'unit|system')
+(cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L unit)
+# The windowed program under ThreadSanitizer is slow: two at a time keep its timing sane.
+(cd build-tsan && ctest -j 2 --output-on-failure --timeout 300 -L system)
 
 if [ -f scripts/fuzz.sh ]; then
   echo "== fuzz targets"

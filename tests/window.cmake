@@ -15,6 +15,12 @@ target_link_libraries(imcalc-picture-check PRIVATE imcalc_calculator imcalc_devi
 add_executable(imcalc-wm-delete system/wm_delete.cpp)
 target_link_libraries(imcalc-wm-delete PRIVATE imcalc_devices)
 
+# A program under ThreadSanitizer starts and draws several times slower.
+if(IMCALC_TSAN)
+  set(system_timeout 300)
+else()
+  set(system_timeout 60)
+endif()
 foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_break
                       ctrl_scroll_lock error_box_no error_box_yes beep
                       beep_without_device)
@@ -22,7 +28,7 @@ foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
             $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
             $<TARGET_FILE:imcalc-transcript>)
-  set_tests_properties(system/window/${case} PROPERTIES LABELS system TIMEOUT 60)
+  set_tests_properties(system/window/${case} PROPERTIES LABELS system TIMEOUT ${system_timeout})
 endforeach()
 # The window through a report to the real spooler; they share the one cupsd.
 foreach(case IN ITEMS report_to_pdf report_close report_without_printer)
@@ -30,5 +36,5 @@ foreach(case IN ITEMS report_to_pdf report_close report_without_printer)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
             $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
             $<TARGET_FILE:imcalc-transcript>)
-  set_tests_properties(system/report/${case} PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT 120)
+  set_tests_properties(system/report/${case} PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT ${system_timeout})
 endforeach()

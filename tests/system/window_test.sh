@@ -62,8 +62,13 @@ start_app() {
     [ -n "$window" ] && break
     sleep 0.025
   done
-  [ -n "$window" ] || fail "no window titled Untitled"
+  if [ -z "$window" ]; then
+    kill -0 "$app_pid" 2> /dev/null && state="still running" || state="ended"
+    fail "no window titled Untitled (the program has $state; stderr: $(head -c 2000 "$work/stderr"))"
+  fi
   xdotool mousemove --sync 320 200
+  # Keys typed before the first screen is drawn could go to no window.
+  expect_screen ""
 }
 
 # Waits until the window shows what the calculator shows after KEYS.
