@@ -30,6 +30,7 @@ class ExitingProcessEnd : public imcalc::ProcessEnd {
 
 int main(int argc, char** argv) {
   using namespace imcalc;
+  prepare_window_system();
   static Requests requests;
   static KeyBuffer keys;
   static KeyInput key_input{keys, requests};

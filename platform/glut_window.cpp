@@ -89,6 +89,10 @@ struct GlutWindow::X11Keys {
   }
 };
 
+void prepare_window_system() {
+  XInitThreads();
+}
+
 GlutWindow::GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes)
     : screen_(screen), keys_(keys), boxes_(boxes), rgb_(picture_width_px * picture_height_px * 3) {}
 

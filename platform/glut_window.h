@@ -23,6 +23,10 @@ std::optional<Key> key_from_glut_special(int glut_key);
 // Num Lock, which hold or end the program alone or with Ctrl.
 std::optional<KeyCommand> command_from_x11_key(unsigned long keysym, bool ctrl);
 
+// Makes Xlib safe for use from several threads (the sound library may open a connection of
+// its own while the window opens). Called first in main, before any thread starts.
+void prepare_window_system();
+
 // The program's window: the text screen drawn in 640 x 400 pixels, and the keyboard. It runs
 // on the main thread; only request_refresh may be called from another.
 class GlutWindow {

@@ -17,7 +17,7 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool xwininfo xprop import convert sox; do
+for tool in Xvfb xdpyinfo xdotool xwininfo xprop import convert sox; do
   command -v "$tool" > /dev/null ||
     fail "$tool not found: install xvfb, xdotool, x11-utils, imagemagick and sox (scripts/install-deps.sh test)"
 done
@@ -40,15 +40,30 @@ trap cleanup EXIT
 if [ -n "${IMCALC_TEST_DISPLAY:-}" ]; then
   export DISPLAY=$IMCALC_TEST_DISPLAY
 else
-  # -displayfd picks a free display and tells its number once the server is ready.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
+  # Tests run side by side. Each takes a display number that no test has used lately, so a
+  # server still shutting down never shares a number with a new one.
+  for attempt in 1 2 3; do
+    exec 9> /tmp/imcalc-xvfb.lock
+    flock 9
+    number=$(cat /tmp/imcalc-xvfb.next 2> /dev/null || echo 20)
+    [ "$number" -ge 20 ] && [ "$number" -lt 900 ] 2> /dev/null || number=20
+    while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+    echo $(((number + 1 - 20) % 880 + 20)) > /tmp/imcalc-xvfb.next
+    flock -u 9
+    exec 9>&-
+    export DISPLAY=:$number
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp 2> "$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 200); do
+      xdpyinfo > /dev/null 2>&1 && break
+      kill -0 "$xvfb_pid" 2> /dev/null || break
+      sleep 0.05
+    done
+    xdpyinfo > /dev/null 2>&1 && break
+    kill "$xvfb_pid" 2> /dev/null
+    xvfb_pid=""
   done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=:$(head -n 1 "$work/display")
+  [ -n "$xvfb_pid" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 fi
 
 # Starts the program at the top left of the screen, with the pointer over it, and waits
@@ -64,7 +79,8 @@ start_app() {
   done
   if [ -z "$window" ]; then
     kill -0 "$app_pid" 2> /dev/null && state="still running" || state="ended"
-    fail "no window titled Untitled (the program has $state; stderr: $(head -c 2000 "$work/stderr"))"
+    [ -z "$xvfb_pid" ] || kill -0 "$xvfb_pid" 2> /dev/null || state="$state, Xvfb has ended: $(tail -c 1000 "$work/xvfb.log")"
+    fail "no window titled Untitled on $DISPLAY (the program has $state; stderr: $(head -c 2000 "$work/stderr"))"
   fi
   xdotool mousemove --sync 320 200
   # Keys typed before the first screen is drawn could go to no window.
