@@ -23,7 +23,9 @@ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIMCALC_WERROR=ON -DIM
 cmake --build build-ci -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-ci && ctest -j "$jobs" --output-on-failure --timeout 300)
+(cd build-ci && ctest -j "$jobs" --output-on-failure --timeout 300 -LE system)
+# The system tests drive real windows and servers: two at a time keep their timing sane.
+(cd build-ci && ctest -j 2 --output-on-failure --timeout 300 -L system)
 
 echo "== build with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMCALC_WERROR=ON -DIMCALC_TSAN=ON >/dev/null

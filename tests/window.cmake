@@ -19,7 +19,7 @@ target_link_libraries(imcalc-wm-delete PRIVATE imcalc_devices)
 if(IMCALC_TSAN)
   set(system_timeout 300)
 else()
-  set(system_timeout 60)
+  set(system_timeout 150)
 endif()
 foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_break
                       ctrl_scroll_lock error_box_no error_box_yes beep

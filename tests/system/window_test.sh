@@ -88,14 +88,18 @@ start_app() {
 }
 
 # Waits until the window shows what the calculator shows after KEYS.
+# A loaded machine (sanitizers, tests side by side) makes each look slow, so the wait is
+# bounded in time rather than in tries.
 expect_screen() {
-  local keys=$1 verdict=""
-  for _ in $(seq 100); do
+  local keys=$1 verdict="" deadline=$((SECONDS + 30))
+  while :; do
     import -window "$window" -depth 8 "ppm:$work/shot.ppm" 2> /dev/null
     verdict=$("$picture_check" "$work/shot.ppm" "$keys") && return 0
+    [ "$SECONDS" -lt "$deadline" ] || break
     sleep 0.05
   done
-  fail "screen after keys '$keys': $verdict"
+  cp "$work/shot.ppm" "/tmp/imcalc-failed-$case_name.ppm" 2> /dev/null
+  fail "screen after keys '$keys': $verdict (screenshot kept as /tmp/imcalc-failed-$case_name.ppm)"
 }
 
 # Waits for the program to end; it must end with CODE and print nothing.
