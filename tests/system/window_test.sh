@@ -69,13 +69,24 @@ fi
 # Starts the program at the top left of the screen, with the pointer over it, and waits
 # for its window.
 start_app() {
-  "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
-  app_pid=$!
+  local attempt
   window=""
-  for _ in $(seq 800); do
-    window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1)
+  # On a loaded test machine a display connection is now and then refused outright
+  # (freeglut: "failed to open display"); the program is then started again.
+  for attempt in 1 2 3; do
+    "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
+    app_pid=$!
+    for _ in $(seq 800); do
+      window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1)
+      [ -n "$window" ] && break
+      kill -0 "$app_pid" 2> /dev/null || break
+      sleep 0.025
+    done
     [ -n "$window" ] && break
-    sleep 0.025
+    kill -0 "$app_pid" 2> /dev/null && break
+    grep -q 'failed to open display' "$work/stderr" || break
+    echo "retrying: $(head -c 200 "$work/stderr")"
+    sleep 0.5
   done
   if [ -z "$window" ]; then
     kill -0 "$app_pid" 2> /dev/null && state="still running" || state="ended"
