@@ -4,12 +4,12 @@
 
 namespace imcalc {
 
-void ScreenPrinter::print(std::string_view text, bool end_line, unsigned line) {
-  console_.screen_print_text(text, end_line, line);
-}
-
-void PaperPrinter::print(std::string_view text, bool end_line, unsigned line) {
-  console_.printer_print_text(text, end_line, line);
+void ConsolePrinter::print(std::string_view text, bool end_line, unsigned line) {
+  if (output_ == Output::screen) {
+    console_.screen_print_text(text, end_line, line);
+  } else {
+    console_.printer_print_text(text, end_line, line);
+  }
 }
 
 void print_fitted_line(Console& console, std::string_view text, unsigned line) {

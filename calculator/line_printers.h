@@ -14,22 +14,16 @@ class LinePrinter {
   virtual void print(std::string_view text, bool end_line, unsigned line) = 0;
 };
 
-class ScreenPrinter : public LinePrinter {
+// The print operation of the console's text screen or of its printer page.
+class ConsolePrinter : public LinePrinter {
  public:
-  explicit ScreenPrinter(Console& console) : console_(console) {}
+  enum class Output { screen, paper };
+  ConsolePrinter(Console& console, Output output) : console_(console), output_(output) {}
   void print(std::string_view text, bool end_line, unsigned line) override;
 
  private:
   Console& console_;
-};
-
-class PaperPrinter : public LinePrinter {
- public:
-  explicit PaperPrinter(Console& console) : console_(console) {}
-  void print(std::string_view text, bool end_line, unsigned line) override;
-
- private:
-  Console& console_;
+  Output output_;
 };
 
 // One whole line of fixed text on the screen, moved to a fresh line first when it would run

@@ -22,7 +22,8 @@ constexpr std::string_view no_products_prompt =
 // The printer's row sink: sheets of 40 rows, each under the page heading.
 class PrintedReport : public RowSink {
  public:
-  explicit PrintedReport(Calculator& calc) : calc_(calc), paper_(calc.console) {}
+  explicit PrintedReport(Calculator& calc)
+      : calc_(calc), paper_(calc.console, ConsolePrinter::Output::paper) {}
 
   void begin_listing() override {
     Console& console = calc_.console;
@@ -64,7 +65,7 @@ class PrintedReport : public RowSink {
   }
 
   Calculator& calc_;
-  PaperPrinter paper_;
+  ConsolePrinter paper_;
   // Rows on the current sheet; a whole number held in single precision, 0 to 40.
   float printer_line_count_ = 0;
   // Unlike the count, never reset by a page break.

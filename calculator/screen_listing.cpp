@@ -19,7 +19,8 @@ constexpr std::string_view no_products_message = "*NO IM PRODUCTS FOUND";
 // The screen's row sink: pages of 20 rows under the column header, a pause after each.
 class ScreenListing : public RowSink {
  public:
-  explicit ScreenListing(Calculator& calc) : calc_(calc), printer_(calc.console) {}
+  explicit ScreenListing(Calculator& calc)
+      : calc_(calc), printer_(calc.console, ConsolePrinter::Output::screen) {}
 
   void begin_listing() override {
     calc_.console.clear_screen(step_line::listing_clear);
@@ -64,7 +65,7 @@ class ScreenListing : public RowSink {
   }
 
   Calculator& calc_;
-  ScreenPrinter printer_;
+  ConsolePrinter printer_;
   // Rows on the current page; a whole number held in single precision, which counts exactly
   // far beyond the largest listing.
   float screen_line_count_ = 0;

@@ -90,7 +90,7 @@ TEST(ResultRow, TheErrorBoxNamesTheLineOfThePieceThatFailed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.front());
     HeadlessConsole hc;
-    ScreenPrinter screen{hc.console};
+    ConsolePrinter screen{hc.console, ConsolePrinter::Output::screen};
     print_result_row(hc.console, c.row, screen);
     std::vector<std::string> boxes;
     for (const std::string& line : c.lines) {
@@ -103,7 +103,7 @@ TEST(ResultRow, TheErrorBoxNamesTheLineOfThePieceThatFailed) {
 
 TEST(ResultRow, InfiniteProductLosesItsFirstPieceAfterTheErrorBox) {
   HeadlessConsole hc;
-  ScreenPrinter screen{hc.console};
+  ConsolePrinter screen{hc.console, ConsolePrinter::Output::screen};
   const float inf = std::numeric_limits<float>::infinity();
   print_result_row(hc.console, {inf, 1, 100, 1, 50}, screen);
   ASSERT_EQ(hc.boxes.shown.size(), 1u);
