@@ -86,9 +86,11 @@ void TranscriptDriver::key_wanted() {
         clock_.advance(item.wait_ms);
         break;
       case Kind::ahead_begin:
-        // The key before this block was taken long ago: its moment has come already.
+        // The key before this block was taken long ago (a screen or a wait stands between):
+        // its moment has come already. The block is what this wait gets; the script's next
+        // key waits for the next one.
         press_ahead_block();
-        break;
+        return;
       case Kind::key:
       case Kind::command:
         ++next_;
