@@ -220,6 +220,15 @@ TEST_F(UplinkAnswer, SixteenCharactersEndInColumn80WithoutAnEmptyRow) {
   EXPECT_EQ(target, 1234567890123456.0f);
 }
 
+TEST_F(UplinkAnswer, CtrlGAfterColumn80EndsTheHeldLine) {
+  print_prompt(1);
+  hc.type("1234567890123456\a\r");
+  read_input_value(hc.console, target);
+  EXPECT_EQ(row_text(hc.console, 2), std::string(80, ' '));
+  EXPECT_EQ(hc.console.screen().cursor(), (CursorState{3, 1, false}));
+  EXPECT_EQ(target, 1234567890123456.0f);
+}
+
 TEST_F(UplinkAnswer, BackspaceAfterTheWrapHoldsTheCursorInColumn80) {
   print_prompt(1);
   CursorState after_backspace;
