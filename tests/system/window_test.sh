@@ -420,6 +420,37 @@ CONF
     xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_DIALOG$' ||
       fail "the box's window type: $(xprop -id "$box" _NET_WM_WINDOW_TYPE)"
     ;;
+  window_leaves_at_close)
+    # The orderly end held up by a sound device that never opens (a FIFO that nobody reads):
+    # at each kind of close the windows leave the screen at once, not frozen on it meanwhile.
+    mkfifo "$work/held.wav"
+    printf '[general]\ndrivers = wave\n[wave]\nfile = %s\n' "$work/held.wav" > "$work/alsoft.conf"
+    export ALSOFT_CONF=$work/alsoft.conf
+    for close in alt+F4 ctrl+Pause SIGTERM box_no; do
+      start_app
+      box=""
+      case $close in
+        SIGTERM) kill -s TERM "$app_pid" ;;
+        box_no)
+          keys_to_infinity
+          find_box
+          xdotool windowfocus --sync "$box"
+          xdotool key n
+          ;;
+        *) xdotool key "$close" ;;
+      esac
+      gone=""
+      for _ in $(seq 60); do
+        xwininfo -id "$window" > /dev/null 2>&1 || { gone=1; break; }
+        sleep 0.05
+      done
+      [ -n "$gone" ] || fail "$close: the window stays on the screen while the program ends"
+      [ -z "$box" ] || ! xwininfo -id "$box" > /dev/null 2>&1 || fail "$close: the box stays on the screen"
+      # The sound device opens at last, and the orderly end goes on.
+      cat "$work/held.wav" > /dev/null &
+      expect_exit 0
+    done
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
