@@ -16,8 +16,6 @@ namespace {
 void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
 
 void silence_sound_libraries() {
-  // A level the user set is kept.
-  setenv("ALSOFT_LOGLEVEL", "0", 0);
   void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
   if (alsa == nullptr) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
@@ -29,6 +27,11 @@ void silence_sound_libraries() {
 }
 
 }  // namespace
+
+void prepare_sound_environment() {
+  // A level the user set is kept.
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+}
 
 std::vector<std::int16_t> beep_samples(int rate_hz) {
   const double periods = std::floor(beep_length_s * beep_tone_hz);

@@ -18,6 +18,10 @@ inline constexpr int beep_rate_hz = 44100;
 // crossing within beep_length_s, so that it stops without a click.
 std::vector<std::int16_t> beep_samples(int rate_hz);
 
+// Keeps OpenAL Soft quiet on standard error. It sets the environment, which other threads may
+// be reading, so it is called first in main, before any thread starts.
+void prepare_sound_environment();
+
 // The beep through OpenAL Soft. With no sound device it stays silent, and says nothing.
 class OpenAlBeeper : public Beeper {
  public:

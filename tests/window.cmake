@@ -38,3 +38,21 @@ foreach(case IN ITEMS report_to_pdf report_close report_without_printer)
             $<TARGET_FILE:imcalc-transcript>)
   set_tests_properties(system/report/${case} PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT ${system_timeout})
 endforeach()
+# The windows as the window manager sees them, and as they leave the screen at a close.
+foreach(case IN ITEMS window_hints window_leaves_at_close)
+  add_test(NAME system/window/${case}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
+            $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
+            $<TARGET_FILE:imcalc-transcript>)
+  set_tests_properties(system/window/${case} PROPERTIES LABELS system TIMEOUT ${system_timeout})
+endforeach()
+# Ends from outside with a sheet pending: the display lost ten times over, the termination
+# signals. They print through the one cupsd.
+foreach(case IN ITEMS display_lost termination_signals)
+  add_test(NAME system/report/${case}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
+            $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
+            $<TARGET_FILE:imcalc-transcript>)
+  math(EXPR lost_timeout "${system_timeout} * 4")
+  set_tests_properties(system/report/${case} PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT ${lost_timeout})
+endforeach()
