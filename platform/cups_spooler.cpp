@@ -42,8 +42,8 @@ class LibCups : public CupsCalls {
     const int ms = patience.ms_left();
     if (ms <= 0) return nullptr;
     // cupsServer() is the host without its port, or a socket path; ippPort() the port.
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                ms, nullptr);
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
     // The patience outlives the connection: the spooler closes it first.
     if (http != nullptr) {
       httpSetTimeout(http, wait_check_s, keep_waiting,

@@ -30,7 +30,9 @@ class FakeCups : public CupsCalls {
     EXPECT_EQ(http, reinterpret_cast<http_t*>(&http_));
     calls.push_back("close");
   }
-  cups_dest_t* default_dest(http_t*) override { return step("dest", Step::dest) ? &dest_ : nullptr; }
+  cups_dest_t* default_dest(http_t*) override {
+    return step("dest", Step::dest) ? &dest_ : nullptr;
+  }
   void free_dest(cups_dest_t*) override { calls.push_back("free dest"); }
   cups_dinfo_t* copy_dest_info(http_t*, cups_dest_t*) override {
     return step("info", Step::info) ? reinterpret_cast<cups_dinfo_t*>(&info_) : nullptr;
@@ -44,8 +46,7 @@ class FakeCups : public CupsCalls {
     job_id = 7;
     return step(std::string("create ") + title, Step::create);
   }
-  bool start_document(http_t*, cups_dest_t*, cups_dinfo_t*, int job_id,
-                      const char* name) override {
+  bool start_document(http_t*, cups_dest_t*, cups_dinfo_t*, int job_id, const char* name) override {
     return step("start " + std::to_string(job_id) + " " + name, Step::start);
   }
   bool write_data(http_t*, const char* data, std::size_t size) override {
@@ -107,8 +108,8 @@ TEST(CupsSpooler, OneJobNamedDocumentHoldingOnePdfPage) {
   spooler.send_sheet(page.sheet(), "Document");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   const std::vector<std::string> expected = {
-      "connect", "dest",   "info",      "media",     "create Document", "start 7 Document",
-      "write",   "finish", "free info", "free dest", "close"};
+      "connect", "dest",      "info",      "media", "create Document", "start 7 Document", "write",
+      "finish",  "free info", "free dest", "close"};
   EXPECT_EQ(cups.calls, expected);
   EXPECT_EQ(cups.written.rfind("%PDF-", 0), 0u);
   EXPECT_EQ(count_pages(cups.written), 1);
@@ -159,8 +160,8 @@ TEST(CupsSpooler, EveryFailureIsSilentAndReleasesWhatItTook) {
   };
   for (const Case& c : cases) {
     for (How how : c.hows) {
-      SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.fails) << " how "
-                                      << static_cast<int>(how));
+      SCOPED_TRACE(testing::Message()
+                   << "step " << static_cast<int>(c.fails) << " how " << static_cast<int>(how));
       FakeCups cups;
       cups.fails = c.fails;
       cups.how = how;
