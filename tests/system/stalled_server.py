@@ -5,7 +5,8 @@
 
 ADDRESS is a socket path (as CUPS_SERVER may name one) or a port on 127.0.0.1. The server
 reads nothing, so the kernel's buffers fill as a stopped server's would, and it ends by
-itself after LIFETIME_S seconds. It prints "ready" once it listens.
+itself after LIFETIME_S seconds. It prints "ready" once it listens, then "accept T" for each
+connection, T in seconds on the monotonic clock.
 """
 import os
 import select
@@ -30,3 +31,4 @@ end = time.monotonic() + lifetime
 while (left := end - time.monotonic()) > 0:
     if select.select([server], [], [], left)[0]:
         held.append(server.accept()[0])
+        print(f"accept {time.monotonic():.3f}", flush=True)
