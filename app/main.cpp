@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     program_stopped.store(true, std::memory_order_release);
   }).detach();
 
-  static Housekeeping housekeeping{Housekeeping::Parts{console, requests, clock, beeper,
+  static Housekeeping housekeeping{Housekeeping::Parts{console, requests, clock, beeper, spooler,
                                                        process_end, program_stopped,
                                                        [] { window.request_refresh(); }}};
   std::thread([] { housekeeping.run(); }).detach();

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace imcalc {
 
@@ -23,54 +26,114 @@ const char* no_password(const char*, http_t*, const char*, const char*, void*) {
   return nullptr;
 }
 
+// Asked whenever a wait on the connection has lasted this long: the server's silence is
+// noticed within this time of the sheet's patience running out.
+constexpr double wait_check_s = 0.1;
+
+int keep_waiting(http_t*, void* patience) {
+  return static_cast<const Patience*>(patience)->ms_left() > 0 ? 1 : 0;
+}
+
 class LibCups : public CupsCalls {
  public:
-  cups_dest_t* default_dest() override {
+  http_t* connect(const Patience& patience) override {
     // Per thread in libcups: never let it ask for a password on the terminal.
     cupsSetPasswordCB2(no_password, nullptr);
-    return cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    const int ms = patience.ms_left();
+    if (ms <= 0) return nullptr;
+    // cupsServer() is the host without its port, or a socket path; ippPort() the port.
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
+    // The patience outlives the connection: the spooler closes it first.
+    if (http != nullptr) {
+      httpSetTimeout(http, wait_check_s, keep_waiting,
+                     const_cast<void*>(static_cast<const void*>(&patience)));
+    }
+    return http;
+  }
+  void close(http_t* http) override { httpClose(http); }
+  cups_dest_t* default_dest(http_t* http) override {
+    return cupsGetNamedDest(http, nullptr, nullptr);
   }
   void free_dest(cups_dest_t* dest) override { cupsFreeDests(1, dest); }
-  cups_dinfo_t* copy_dest_info(cups_dest_t* dest) override {
-    return cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  cups_dinfo_t* copy_dest_info(http_t* http, cups_dest_t* dest) override {
+    return cupsCopyDestInfo(http, dest);
   }
   void free_dest_info(cups_dinfo_t* info) override { cupsFreeDestInfo(info); }
-  bool media_default(cups_dest_t* dest, cups_dinfo_t* info, cups_size_t& size) override {
+  bool media_default(http_t* http, cups_dest_t* dest, cups_dinfo_t* info,
+                     cups_size_t& size) override {
     // cupsGetDestMediaDefault takes US Letter when the destination carries no "media" option
     // of its own, whatever the printer's default; so the printer's default is asked first.
     const char* name = cupsGetOption("media", dest->num_options, dest->options);
     if (name == nullptr) {
-      ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+      ipp_attribute_t* media = cupsFindDestDefault(http, dest, info, "media");
       if (media != nullptr) name = ippGetString(media, 0, nullptr);
     }
-    if (name != nullptr && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name,
-                                                  CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
+    if (name != nullptr &&
+        cupsGetDestMediaByName(http, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
       return true;
     }
-    return cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT,
-                                   &size) != 0;
+    return cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
   }
-  bool create_job(cups_dest_t* dest, cups_dinfo_t* info, const char* title, int& job_id) override {
+  bool create_job(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const char* title,
+                  int& job_id) override {
     job_id = 0;
-    const ipp_status_t status =
-        cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &job_id, title, 0, nullptr);
+    const ipp_status_t status = cupsCreateDestJob(http, dest, info, &job_id, title, 0, nullptr);
     return status <= IPP_STATUS_OK_EVENTS_COMPLETE && job_id > 0;
   }
-  bool start_document(cups_dest_t* dest, cups_dinfo_t* info, int job_id,
+  bool start_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int job_id,
                       const char* name) override {
-    return cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, job_id, name, CUPS_FORMAT_PDF, 0,
-                                 nullptr, 1) == HTTP_STATUS_CONTINUE;
+    return cupsStartDestDocument(http, dest, info, job_id, name, CUPS_FORMAT_PDF, 0, nullptr, 1) ==
+           HTTP_STATUS_CONTINUE;
   }
-  bool write_data(const char* data, std::size_t size) override {
-    return cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, size) == HTTP_STATUS_CONTINUE;
+  bool write_data(http_t* http, const char* data, std::size_t size) override {
+    return cupsWriteRequestData(http, data, size) == HTTP_STATUS_CONTINUE;
   }
-  bool finish_document(cups_dest_t* dest, cups_dinfo_t* info) override {
-    return cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  bool finish_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) override {
+    return cupsFinishDestDocument(http, dest, info) <= IPP_STATUS_OK_EVENTS_COMPLETE;
   }
-  void cancel_job(cups_dest_t* dest, int job_id) override {
-    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, job_id);
+  void cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
+    cupsCancelDestJob(http, dest, job_id);
   }
 };
+
+class SteadyClock : public Clock {
+ public:
+  std::int64_t now_ms() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+// The sheet's patience: its own time, or less once the orderly end has set a limit.
+class SheetPatience : public Patience {
+ public:
+  SheetPatience(Clock& clock, std::int64_t end_ms, const std::atomic<std::int64_t>& limit_ms)
+      : clock_(clock), end_ms_(end_ms), limit_ms_(limit_ms) {}
+  int ms_left() const override {
+    const std::int64_t end = std::min(end_ms_, limit_ms_.load(std::memory_order_relaxed));
+    // Never more than the sheet's own time, so it fits an int.
+    return static_cast<int>(std::max<std::int64_t>(end - clock_.now_ms(), 0));
+  }
+
+ private:
+  Clock& clock_;
+  std::int64_t end_ms_;
+  const std::atomic<std::int64_t>& limit_ms_;
+};
+
+// What one sheet holds of libcups, each released through the calls that made it, also when
+// the sheet is abandoned by an exception.
+template <typename T, void (CupsCalls::*release)(T*)>
+struct Release {
+  CupsCalls* calls;
+  void operator()(T* held) const { (calls->*release)(held); }
+};
+using Connection = std::unique_ptr<http_t, Release<http_t, &CupsCalls::close>>;
+using Dest = std::unique_ptr<cups_dest_t, Release<cups_dest_t, &CupsCalls::free_dest>>;
+using DestInfo = std::unique_ptr<cups_dinfo_t, Release<cups_dinfo_t, &CupsCalls::free_dest_info>>;
 
 // A server that closes the connection mid-write must not kill the process with SIGPIPE:
 // the signal is blocked on this thread for the send and a pending one is swallowed.
@@ -145,6 +208,11 @@ CupsCalls& libcups_calls() {
   return calls;
 }
 
+Clock& machine_clock() {
+  static SteadyClock clock;
+  return clock;
+}
+
 std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t& media) {
   const std::size_t pixel_count = static_cast<std::size_t>(sheet_width_px) * sheet_height_px;
   if (sheet.pixels.size() != pixel_count) return std::nullopt;
@@ -176,30 +244,43 @@ std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t&
   return pdf;
 }
 
+CupsSpooler::CupsSpooler(CupsCalls& calls, Clock* clock)
+    : calls_(calls),
+      clock_(clock != nullptr ? *clock : machine_clock()),
+      sends_end_ms_(std::numeric_limits<std::int64_t>::max()) {}
+
+void CupsSpooler::end_sends_within(int ms) {
+  sends_end_ms_.store(clock_.now_ms() + ms, std::memory_order_relaxed);
+}
+
 void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
   try {
     const SigpipeBlock block_sigpipe;
-    cups_dest_t* dest = calls_.default_dest();
-    if (dest == nullptr) return;
-    cups_dinfo_t* info = calls_.copy_dest_info(dest);
-    if (info != nullptr) {
-      cups_size_t media{};
-      std::optional<std::string> pdf;
-      if (calls_.media_default(dest, info, media)) pdf = make_sheet_pdf(sheet, media);
-      const std::string name(job_name);
-      int job_id = 0;
-      if (pdf && calls_.create_job(dest, info, name.c_str(), job_id)) {
-        bool sent = false;
-        if (calls_.start_document(dest, info, job_id, name.c_str())) {
-          const bool written = calls_.write_data(pdf->data(), pdf->size());
-          // The document's request is ended either way; only a whole one counts.
-          sent = calls_.finish_document(dest, info) && written;
-        }
-        if (!sent) calls_.cancel_job(dest, job_id);
-      }
-      calls_.free_dest_info(info);
+    // Declared before the connection, which calls it until it is closed.
+    const SheetPatience patience(clock_, clock_.now_ms() + sheet_ms, sends_end_ms_);
+    if (patience.ms_left() == 0) return;
+    const Connection http(calls_.connect(patience), {&calls_});
+    if (!http) return;
+    const Dest dest(calls_.default_dest(http.get()), {&calls_});
+    if (!dest) return;
+    const DestInfo info(calls_.copy_dest_info(http.get(), dest.get()), {&calls_});
+    if (!info) return;
+    cups_size_t media{};
+    if (!calls_.media_default(http.get(), dest.get(), info.get(), media)) return;
+    const std::optional<std::string> pdf = make_sheet_pdf(sheet, media);
+    const std::string name(job_name);
+    int job_id = 0;
+    if (!pdf || !calls_.create_job(http.get(), dest.get(), info.get(), name.c_str(), job_id)) {
+      return;
     }
-    calls_.free_dest(dest);
+    bool sent = false;
+    if (calls_.start_document(http.get(), dest.get(), info.get(), job_id, name.c_str())) {
+      const bool written = calls_.write_data(http.get(), pdf->data(), pdf->size());
+      // The document's request is ended either way; only a whole one counts.
+      sent = calls_.finish_document(http.get(), dest.get(), info.get()) && written;
+    }
+    // A server that has stopped answering would not hear the cancel either.
+    if (!sent && patience.ms_left() > 0) calls_.cancel_job(http.get(), dest.get(), job_id);
   } catch (const std::bad_alloc&) {
     // The sheet is lost, like any other failure to print it.
   }

@@ -31,7 +31,7 @@ foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_
   set_tests_properties(system/window/${case} PROPERTIES LABELS system TIMEOUT ${system_timeout})
 endforeach()
 # The window through a report to the real spooler; they share the one cupsd.
-foreach(case IN ITEMS report_to_pdf report_close report_without_printer)
+foreach(case IN ITEMS report_to_pdf report_close report_without_printer report_stalled_server)
   add_test(NAME system/report/${case}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
             $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>

@@ -451,6 +451,35 @@ CONF
       expect_exit 0
     done
     ;;
+  report_stalled_server)
+    # A print server that accepts and never answers: each sheet of a report is given up
+    # within 5 s, and a close while a sheet is being sent ends the process within 6 s.
+    python3 "$(dirname "$0")/stalled_server.py" "$work/stalled.sock" 150 > "$work/stalled.out" &
+    stalled_pid=$!
+    for _ in $(seq 100); do grep -q ready "$work/stalled.out" && break; sleep 0.1; done
+    export CUPS_SERVER=$work/stalled.sock
+    start_app
+    # Order 99 with every product inside: a form feed after every 40 rows.
+    type_answers "" "" 1 2 3 4 5 5000 10000 99 ""
+    xdotool type P
+    xdotool key Return
+    for _ in $(seq 300); do [ "$(grep -c '^accept' "$work/stalled.out")" -ge 3 ] && break; sleep 0.1; done
+    # From one sheet's connection to the next: what a sheet costs.
+    sheets=$(awk '/^accept/ { if (n++) printf "%d ", ($2 - last) * 1000; last = $2 }' "$work/stalled.out")
+    echo "sheets during the report took (ms): $sheets"
+    [ "$(wc -w <<< "$sheets")" -ge 2 ] || fail "fewer than three sheets tried: $(cat "$work/stalled.out")"
+    for ms in $sheets; do [ "$ms" -le 5000 ] || fail "a sheet took $ms ms"; done
+    # Halfway through a sheet's send.
+    sleep 2
+    start=$(date +%s%N)
+    "$wm_delete" "$window" || fail "could not send WM_DELETE_WINDOW"
+    for _ in $(seq 300); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.02; done
+    took=$((($(date +%s%N) - start) / 1000000))
+    echo "the close took $took ms"
+    [ "$took" -le 6000 ] || fail "the process ended $took ms after the close"
+    expect_exit 0
+    kill "$stalled_pid" 2> /dev/null
+    ;;
   *)
     fail "unknown case $case_name"
     ;;
