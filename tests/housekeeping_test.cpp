@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 
 #include <GL/glew.h>
 // GLEW first: it must come before any other GL header.

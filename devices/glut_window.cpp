@@ -1,4 +1,4 @@
-#include "platform/glut_window.h"
+#include "devices/glut_window.h"
 
 #include <GL/glew.h>
 // GLEW first: it must come before any other GL header.
@@ -7,7 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 
 namespace imcalc {
 
