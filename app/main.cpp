@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "calculator/calculator.h"
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 #include "platform/console.h"
-#include "platform/cups_spooler.h"
-#include "platform/glut_window.h"
+#include "devices/cups_spooler.h"
+#include "devices/glut_window.h"
 #include "platform/housekeeping.h"
 #include "platform/key_input.h"
-#include "platform/openal_beeper.h"
+#include "devices/openal_beeper.h"
 #include "platform/real_clock.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/openal_beeper.h"
+#include "platform/beep_samples.h"
 
 namespace imcalc {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cups_spooler.h"
+#include "devices/cups_spooler.h"
 #include "platform/printer_page.h"
 
 namespace imcalc {

@@ -6,7 +6,7 @@
 
 #include "calculator/calculator.h"
 #include "calculator/im_search.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "platform/printer_page.h"
 
 namespace imcalc {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/font_8x16.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calculator/calculator.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {

@@ -1,19 +1,15 @@
 imcalc_unit_test(window_test
-  font_test.cpp
-  screen_picture_test.cpp
   window_keys_test.cpp
-  beep_samples_test.cpp
-  housekeeping_test.cpp
-  box_window_test.cpp
+  window_boxes_test.cpp
 )
-target_link_libraries(window_test PRIVATE imcalc_devices)
+target_link_libraries(window_test PRIVATE imcalc_device_libraries)
 
 # System tests: the real window on an X display, the keys through xdotool, the beep through
 # OpenAL Soft's wave-file output.
 add_executable(imcalc-picture-check system/picture_check.cpp)
 target_link_libraries(imcalc-picture-check PRIVATE imcalc_calculator imcalc_devices)
 add_executable(imcalc-wm-delete system/wm_delete.cpp)
-target_link_libraries(imcalc-wm-delete PRIVATE imcalc_devices)
+target_link_libraries(imcalc-wm-delete PRIVATE imcalc_device_libraries)
 
 # A program under ThreadSanitizer starts and draws several times slower.
 if(IMCALC_TSAN)

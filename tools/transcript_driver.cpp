@@ -43,11 +43,10 @@ TranscriptDriver::TranscriptDriver(std::string_view script, std::ostream& out,
       out_(out),
       sheets_dir_(std::move(sheets_dir)),
       items_(parse_key_script(script)),
-      console_(ConsoleDevices{requests_, keys_, shared_screen_, clock_, *this, beeper_, *this,
+      console_(ConsoleDevices{requests_, keys_, shared_screen_, clock_, *this, *this, *this,
                               *this, *this}) {
   // The background check runs each time the virtual clock advances.
   clock_.on_advance = [this] { console_.printer_page().background_check(); };
-  beeper_.on_tone = [this] { out_ << "--- beep\n"; };
 }
 
 int TranscriptDriver::run() {
@@ -140,6 +139,10 @@ void TranscriptDriver::press_ahead_block() {
   while (items_[next_].kind != Kind::ahead_end) entered = press_one(items_[next_++]);
   ++next_;  // the \{/Ahead}
   follow_with_ahead(entered);
+}
+
+void TranscriptDriver::start_tone() {
+  out_ << "--- beep\n";
 }
 
 void TranscriptDriver::key_taken() {

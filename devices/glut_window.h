@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gl_picture.h"
+#include "devices/gl_picture.h"
 #include "platform/key_input.h"
 #include "platform/requests.h"
 #include "platform/screen_picture.h"

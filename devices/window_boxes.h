@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/backends.h"
-#include "platform/gl_picture.h"
+#include "devices/gl_picture.h"
 #include "platform/requests.h"
 
 namespace imcalc {

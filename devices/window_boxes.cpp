@@ -1,4 +1,4 @@
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 
 #include <GL/glew.h>
 // GLEW first: it must come before any other GL header.
@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "platform/font_8x16.h"
-#include "platform/glut_window.h"
+#include "devices/glut_window.h"
 
 namespace imcalc {
 

@@ -1,4 +1,4 @@
-#include "platform/glut_window.h"
+#include "devices/glut_window.h"
 
 #include <GL/glew.h>
 // GLEW first: it must come before any other GL header.
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 
 namespace imcalc {
 

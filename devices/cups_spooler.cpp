@@ -1,4 +1,4 @@
-#include "platform/cups_spooler.h"
+#include "devices/cups_spooler.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
