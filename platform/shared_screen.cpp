@@ -1,30 +1,25 @@
 #include "platform/shared_screen.h"
 
+#include <algorithm>
+
 namespace imcalc {
 
-SharedScreen::SharedScreen() {
-  const std::uint32_t blank = pack(Cell{});
-  for (auto& page : pages_) {
-    for (auto& cell : page) cell.store(blank, std::memory_order_relaxed);
-  }
+void SharedScreen::copy_locked(const TextScreen& screen, int begin, int end) {
+  const auto& cells = screen.cells();
+  std::copy(cells.begin() + begin, cells.begin() + end, cells_.begin() + begin);
+  // Only the program thread writes, so the version needs no read-modify-write.
+  version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void SharedScreen::publish(const TextScreen& screen, TextScreen::Span dirty) {
-  Page& page = pages_[shown_page_.load(std::memory_order_relaxed)];
-  const auto& cells = screen.cells();
-  for (int i = dirty.begin; i < dirty.end; ++i) {
-    page[i].store(pack(cells[i]), std::memory_order_relaxed);
-  }
+  if (dirty.begin >= dirty.end) return;
+  const std::lock_guard lock(mutex_);
+  copy_locked(screen, dirty.begin, dirty.end);
 }
 
 void SharedScreen::publish_whole(const TextScreen& screen) {
-  const int hidden = 1 - shown_page_.load(std::memory_order_relaxed);
-  Page& page = pages_[hidden];
-  const auto& cells = screen.cells();
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    page[i].store(pack(cells[i]), std::memory_order_relaxed);
-  }
-  shown_page_.store(hidden, std::memory_order_release);
+  const std::lock_guard lock(mutex_);
+  copy_locked(screen, 0, screen_rows * screen_columns);
 }
 
 void SharedScreen::set_cursor(CursorState cursor, bool shown) {
@@ -33,9 +28,15 @@ void SharedScreen::set_cursor(CursorState cursor, bool shown) {
   cursor_shown_.store(shown, std::memory_order_relaxed);
 }
 
+std::uint64_t SharedScreen::read(ScreenCells& cells) const {
+  const std::lock_guard lock(mutex_);
+  cells = cells_;
+  return version_.load(std::memory_order_relaxed);
+}
+
 Cell SharedScreen::cell(int row, int column) const {
-  const Page& page = pages_[shown_page_.load(std::memory_order_acquire)];
-  return unpack(page[TextScreen::index(row, column)].load(std::memory_order_relaxed));
+  const std::lock_guard lock(mutex_);
+  return cells_[TextScreen::index(row, column)];
 }
 
 }  // namespace imcalc

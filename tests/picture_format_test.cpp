@@ -136,7 +136,8 @@ TEST(PictureFormat, AgreesWithTheExactExpansionForEveryExponent) {
         std::string digits(exact.data());
         const std::size_t point = digits.find('.');
         const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
-        digits = digits.substr(0, point) + digits.substr(point + 1, static_cast<std::size_t>(decimals));
+        digits =
+            digits.substr(0, point) + digits.substr(point + 1, static_cast<std::size_t>(decimals));
         if (up) {
           std::size_t i = digits.size();
           while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
