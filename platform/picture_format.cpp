@@ -47,6 +47,16 @@ void append_integer(std::string& out, uint128 n) {
   char buffer[40];  // a binary32 value has at most 39 integer digits
   char* end = buffer + sizeof buffer;
   char* at = end;
+  if (n <= UINT32_MAX) {
+    // The usual case, without the slow division of the wide type.
+    auto small = static_cast<std::uint32_t>(n);
+    do {
+      *--at = static_cast<char>('0' + small % 10);
+      small /= 10;
+    } while (small != 0);
+    out.append(at, end);
+    return;
+  }
   do {
     *--at = static_cast<char>('0' + static_cast<int>(n % 10));
     n /= 10;

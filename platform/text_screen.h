@@ -73,7 +73,6 @@ class TextScreen {
   }
 
  private:
-  void put(char ch);
   void mark_dirty(int begin, int end);
 
   ScreenCells cells_{};
