@@ -32,9 +32,17 @@ class SharedScreen {
 
  private:
   void copy_locked(const TextScreen& screen, int begin, int end);
+  // Where a cell of the screen is kept: rows 1 to 24 as a ring, so a scroll moves no cells.
+  int place(int index) const {
+    const int row = index / screen_columns;
+    if (row >= scroll_rows) return index;
+    return (row + top_) % scroll_rows * screen_columns + index % screen_columns;
+  }
 
   mutable std::mutex mutex_;
-  ScreenCells cells_{};  // guarded by mutex_
+  // Guarded by mutex_: the cells, and the ring's row that holds screen row 1.
+  ScreenCells cells_{};
+  int top_ = 0;
   std::atomic<std::uint64_t> version_{0};
   std::atomic<int> cursor_row_{1};
   std::atomic<int> cursor_column_{1};

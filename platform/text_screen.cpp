@@ -81,13 +81,30 @@ void TextScreen::advance_line() {
             cells_.begin());
   std::fill(cells_.begin() + (scroll_rows - 1) * screen_columns,
             cells_.begin() + scroll_rows * screen_columns, Cell{' ', fg_, bg_});
-  mark_dirty(0, scroll_rows * screen_columns);
+  mark_scrolled();
   cursor_.row = scroll_rows;
+}
+
+void TextScreen::mark_scrolled() {
+  constexpr int area = scroll_rows * screen_columns;
+  ++dirty_.scrolled;
+  if (dirty_.begin == dirty_.end) {
+    dirty_.begin = area - screen_columns;
+    dirty_.end = area;
+  } else if (dirty_.end <= area) {
+    // What was written moved up a row with the rest; the blanked row 24 is new.
+    dirty_.begin = std::max(0, dirty_.begin - screen_columns);
+    dirty_.end = area;
+  } else {
+    // Row 25 does not scroll: rows 1 to 24 are named whole, row 25 as it was.
+    dirty_.begin = 0;
+  }
 }
 
 void TextScreen::mark_dirty(int begin, int end) {
   if (dirty_.begin == dirty_.end) {
-    dirty_ = Span{begin, end};
+    dirty_.begin = begin;
+    dirty_.end = end;
   } else {
     dirty_.begin = std::min(dirty_.begin, begin);
     dirty_.end = std::max(dirty_.end, end);

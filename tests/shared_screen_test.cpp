@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 #include <thread>
 
 namespace imcalc {
@@ -62,6 +64,41 @@ TEST(SharedScreen, PublishCopiesTheDirtyCellsAndMovesTheVersion) {
   const std::uint64_t after = shared.version();
   shared.publish(screen, screen.take_dirty());
   EXPECT_EQ(shared.version(), after);
+}
+
+// The copy follows the screen through prints, wraps, scrolls (from rows 24 and 25), clears and
+// colour changes, published after any number of them: it always equals the screen.
+TEST(SharedScreen, TheCopyEqualsTheScreenAfterEveryPublish) {
+  TextScreen screen;
+  SharedScreen shared;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245U + 12345U;
+    return (seed >> 8) % bound;
+  };
+  ScreenCells cells;
+  for (int step = 0; step < 20000; ++step) {
+    switch (next(10)) {
+      case 0:
+        screen.locate(static_cast<int>(next(25)) + 1, static_cast<int>(next(80)) + 1);
+        break;
+      case 1:
+        if (next(20) == 0) screen.clear();
+        break;
+      case 2:
+        screen.set_colour(static_cast<int>(next(32)), static_cast<int>(next(8)));
+        break;
+      default:
+        screen.print(std::string(next(120), static_cast<char>('a' + next(26))), next(2) == 0);
+        break;
+    }
+    if (next(4) == 0) {
+      shared.publish(screen, screen.take_dirty());
+      shared.read(cells);
+      ASSERT_TRUE(cells == screen.cells()) << "step " << step;
+      ASSERT_EQ(shared.cell(24, 80), screen.cell(24, 80)) << "step " << step;
+    }
+  }
 }
 
 }  // namespace
