@@ -1,18 +1,21 @@
 // The windowed program: the real devices wired to the console, the calculator on a program
 // thread of its own, the background duties on another, and the window on the main thread.
+#include <pthread.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "calculator/calculator.h"
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 #include "platform/console.h"
-#include "platform/cups_spooler.h"
-#include "platform/glut_window.h"
+#include "devices/cups_spooler.h"
+#include "devices/glut_window.h"
 #include "platform/housekeeping.h"
 #include "platform/key_input.h"
-#include "platform/openal_beeper.h"
+#include "devices/openal_beeper.h"
 #include "platform/real_clock.h"
 
 namespace {
@@ -26,12 +29,35 @@ class ExitingProcessEnd : public imcalc::ProcessEnd {
   }
 };
 
+// What a desktop sends at logout or a terminal at Ctrl+C or hang-up: each is a close, so the
+// orderly end prints a pending sheet. Blocked in every thread, they are taken by one thread
+// that only asks for the close.
+sigset_t termination_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace imcalc;
-  prepare_window_system();
   static Requests requests;
+  // Before any thread starts: the threads inherit the blocked signals, and nothing reads the
+  // environment or uses Xlib yet.
+  static const sigset_t signals = termination_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  prepare_sound_environment();
+  prepare_window_system(requests);
+  std::thread([] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&signals, &signal) == 0) requests.request_close();
+    }
+  }).detach();
   static KeyBuffer keys;
   static KeyInput key_input{keys, requests};
   static SharedScreen shared_screen;
@@ -43,7 +69,7 @@ int main(int argc, char** argv) {
   static CupsSpooler spooler;
   static Console console{ConsoleDevices{requests, keys, shared_screen, clock, key_waits, beeper,
                                         boxes, process_end, spooler}};
-  static GlutWindow window{shared_screen, key_input, boxes};
+  static GlutWindow window{shared_screen, key_input, boxes, requests};
   static std::atomic<bool> program_stopped{false};
 
   std::thread([] {
@@ -53,7 +79,7 @@ int main(int argc, char** argv) {
     program_stopped.store(true, std::memory_order_release);
   }).detach();
 
-  static Housekeeping housekeeping{Housekeeping::Parts{console, requests, clock, beeper,
+  static Housekeeping housekeeping{Housekeeping::Parts{console, requests, clock, beeper, spooler,
                                                        process_end, program_stopped,
                                                        [] { window.request_refresh(); }}};
   std::thread([] { housekeeping.run(); }).detach();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/answer_reader.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {

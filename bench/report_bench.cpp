@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "calculator/calculator.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "platform/printer_page.h"
 
 namespace imcalc {

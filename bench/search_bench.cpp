@@ -7,7 +7,7 @@
 
 #include "calculator/calculator.h"
 #include "calculator/im_search.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {

@@ -9,7 +9,8 @@ namespace imcalc {
 class Console;
 
 // The calculator's state for the whole run of the program, and its dialogue steps. Each step
-// is specified with its screen; the dialogue alone decides which step comes next.
+// draws its own screen and reads its own answers; which step comes next is decided in the
+// dialogue alone.
 struct Calculator {
   explicit Calculator(Console& program_console) : console(program_console) {}
 

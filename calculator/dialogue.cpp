@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "calculator/calculator.h"
+#include "calculator/line_printers.h"
 #include "platform/answer_reader.h"
 #include "platform/console.h"
 
@@ -10,11 +11,6 @@ namespace {
 
 bool is_letter(std::string_view answer, char upper, char lower) {
   return answer.size() == 1 && (answer[0] == upper || answer[0] == lower);
-}
-
-void print_item(Console& console, std::string_view text) {
-  console.fit_print_item(text);
-  console.screen_print_text(text, true);
 }
 
 }  // namespace
@@ -66,12 +62,12 @@ void action_menu(Calculator& calc) {
   Console& console = calc.console;
   for (;;) {
     console.clear_screen();
-    print_item(console, "** ACTION MENU");
+    print_fitted_line(console, "** ACTION MENU");
     console.screen_print_text("", true);
-    print_item(console, "1) CHANGE INPUT DATA");
-    print_item(console, "2) OBTAIN A PRINTED REPORT");
-    print_item(console, "3) DO ANOTHER RUN");
-    print_item(console, "4) EXIT TO WINDOWS");
+    print_fitted_line(console, "1) CHANGE INPUT DATA");
+    print_fitted_line(console, "2) OBTAIN A PRINTED REPORT");
+    print_fitted_line(console, "3) DO ANOTHER RUN");
+    print_fitted_line(console, "4) EXIT TO WINDOWS");
     console.screen_print_text("", true);
     console.screen_print_text("*ENTER <1-4> FROM ABOVE  ", false);
     read_input_value(console, calc.menu_choice);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "calculator/calculator.h"
+#include "calculator/line_printers.h"
 #include "platform/answer_reader.h"
 #include "platform/console.h"
 
@@ -49,21 +50,16 @@ constexpr std::array<std::string_view, 15> introduction_text = {
     "",
 };
 
-void print_line(Console& console, std::string_view text) {
-  if (!text.empty()) console.fit_print_item(text);
-  console.screen_print_text(text, true);
-}
-
 }  // namespace
 
 void show_banner(Calculator& calc) {
   Console& console = calc.console;
   console.screen_print_text("", true);
   console.screen_print_text("", true);
-  for (std::string_view line : banner_box) print_line(console, line);
+  for (std::string_view line : banner_box) print_fitted_line(console, line);
   console.screen_print_text("", true);
-  print_line(console, "                       UNCLASSIFIED//FOR OFFICIAL USE ONLY");
-  print_line(console, "                                    (U//FOUO)");
+  print_fitted_line(console, "                       UNCLASSIFIED//FOR OFFICIAL USE ONLY");
+  print_fitted_line(console, "                                    (U//FOUO)");
   console.locate_cursor(25, 1);
   console.screen_print_text("                           *PRESS <ENTER> TO CONTINUE* ", false);
   read_input_value(console, calc.reply_text);
@@ -72,7 +68,7 @@ void show_banner(Calculator& calc) {
 void show_introduction(Calculator& calc) {
   Console& console = calc.console;
   console.clear_screen();
-  for (std::string_view line : introduction_text) print_line(console, line);
+  for (std::string_view line : introduction_text) print_fitted_line(console, line);
   console.screen_print_text("*PRESS <ENTER> TO CONTINUE, OR ENTER <X> TO EXIT  ", false);
   std::string intro_reply;
   read_input_value(console, intro_reply);
@@ -84,7 +80,7 @@ void show_introduction(Calculator& calc) {
   if (upper_x || lower_x) {
     console.set_colour(7, 0);
     console.clear_screen();
-    print_line(console, "**KOSPAVEL TERMINATED**");
+    print_fitted_line(console, "**KOSPAVEL TERMINATED**");
     console.leave_program();
   }
   console.clear_screen();

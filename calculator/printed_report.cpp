@@ -2,7 +2,9 @@
 
 #include "calculator/calculator.h"
 #include "calculator/im_search.h"
+#include "calculator/line_printers.h"
 #include "calculator/result_row.h"
+#include "calculator/step_lines.h"
 #include "platform/answer_reader.h"
 #include "platform/console.h"
 
@@ -17,27 +19,17 @@ constexpr std::string_view end_mark = "   <END>";
 constexpr std::string_view no_products_prompt =
     " *NO IM PRODUCTS FOUND - PRESS <RETURN> TO CONTINUE  ";
 
-class PaperPrinter : public LinePrinter {
- public:
-  explicit PaperPrinter(Console& console) : console_(console) {}
-  void print(std::string_view text, bool end_line, unsigned line) override {
-    console_.printer_print_text(text, end_line, line);
-  }
-
- private:
-  Console& console_;
-};
-
 // The printer's row sink: sheets of 40 rows, each under the page heading.
 class PrintedReport : public RowSink {
  public:
-  explicit PrintedReport(Calculator& calc) : calc_(calc), paper_(calc.console) {}
+  explicit PrintedReport(Calculator& calc)
+      : calc_(calc), paper_(calc.console, ConsolePrinter::Output::paper) {}
 
   void begin_listing() override {
     Console& console = calc_.console;
-    console.printer_print_text("", true, 5010);
+    console.printer_print_text("", true, step_line::report_start);
     print_page_heading(calc_);
-    console.clear_screen(5020);
+    console.clear_screen(step_line::report_screen_clear);
     printer_line_count_ = 0;
     took_row_ = false;
   }
@@ -50,11 +42,12 @@ class PrintedReport : public RowSink {
 
   void end_listing() override {
     Console& console = calc_.console;
-    if (!took_row_) console.printer_print_text(no_products_line, true, 5050);
-    console.printer_print_text(end_mark, true, 5060);
-    console.clear_screen(5070);
+    if (!took_row_)
+      console.printer_print_text(no_products_line, true, step_line::report_no_products);
+    console.printer_print_text(end_mark, true, step_line::report_end_mark);
+    console.clear_screen(step_line::report_end_clear);
     if (took_row_) return;
-    console.screen_print_text(no_products_prompt, false, 5080);
+    console.screen_print_text(no_products_prompt, false, step_line::report_no_products_prompt);
     read_input_value(console, calc_.reply_text);
   }
 
@@ -65,14 +58,14 @@ class PrintedReport : public RowSink {
     console.check_point();
     if (printer_line_count_ != rows_per_sheet) return;
     // The form feed sends the sheet; the line end after it leaves line 1 of the next blank.
-    console.printer_print_text(form_feed, false, 5030);
-    console.printer_print_text("", true, 5031);
+    console.printer_print_text(form_feed, false, step_line::report_form_feed);
+    console.printer_print_text("", true, step_line::report_next_sheet);
     print_page_heading(calc_);
     printer_line_count_ = 0;
   }
 
   Calculator& calc_;
-  PaperPrinter paper_;
+  ConsolePrinter paper_;
   // Rows on the current sheet; a whole number held in single precision, 0 to 40.
   float printer_line_count_ = 0;
   // Unlike the count, never reset by a page break.

@@ -2,7 +2,9 @@
 
 #include "calculator/calculator.h"
 #include "calculator/im_search.h"
+#include "calculator/line_printers.h"
 #include "calculator/result_row.h"
+#include "calculator/step_lines.h"
 #include "platform/answer_reader.h"
 #include "platform/console.h"
 
@@ -14,24 +16,14 @@ constexpr std::string_view page_pause_prompt =
     "*PRESS <ENTER> TO CONTINUE (OR ENTER <X> TO EXIT)  ";
 constexpr std::string_view no_products_message = "*NO IM PRODUCTS FOUND";
 
-class ScreenPrinter : public LinePrinter {
- public:
-  explicit ScreenPrinter(Console& console) : console_(console) {}
-  void print(std::string_view text, bool end_line, unsigned line) override {
-    console_.screen_print_text(text, end_line, line);
-  }
-
- private:
-  Console& console_;
-};
-
 // The screen's row sink: pages of 20 rows under the column header, a pause after each.
 class ScreenListing : public RowSink {
  public:
-  explicit ScreenListing(Calculator& calc) : calc_(calc), printer_(calc.console) {}
+  explicit ScreenListing(Calculator& calc)
+      : calc_(calc), printer_(calc.console, ConsolePrinter::Output::screen) {}
 
   void begin_listing() override {
-    calc_.console.clear_screen(2010);
+    calc_.console.clear_screen(step_line::listing_clear);
     screen_line_count_ = 0;
     took_row_ = false;
     print_page_top();
@@ -45,16 +37,14 @@ class ScreenListing : public RowSink {
 
   void end_listing() override {
     if (took_row_) return;
-    calc_.console.fit_print_item(no_products_message);
-    calc_.console.screen_print_text(no_products_message, true, 2090);
+    print_fitted_line(calc_.console, no_products_message, step_line::listing_no_products);
   }
 
  private:
   void print_page_top() {
     Console& console = calc_.console;
-    console.fit_print_item(column_header);
-    console.screen_print_text(column_header, true, 2020);
-    console.screen_print_text("", true, 2030);
+    print_fitted_line(console, column_header, step_line::listing_header);
+    console.screen_print_text("", true, step_line::listing_header_gap);
   }
 
   void monitor_page_break() {
@@ -63,19 +53,19 @@ class ScreenListing : public RowSink {
     console.check_point();
     // Equality, not "20 or more": after an "X" the count runs on and never pauses again.
     if (screen_line_count_ != 20) return;
-    console.screen_print_text("", true, 2040);
-    console.screen_print_text(page_pause_prompt, false, 2050);
+    console.screen_print_text("", true, step_line::page_pause_gap);
+    console.screen_print_text(page_pause_prompt, false, step_line::page_pause_prompt);
     read_input_value(console, calc_.reply_text);
     const bool stop_paging = calc_.reply_text == "X" || calc_.reply_text == "x";
     console.check_point();
     if (stop_paging) return;
     screen_line_count_ = 0;
-    console.clear_screen(2060);
+    console.clear_screen(step_line::page_clear);
     print_page_top();
   }
 
   Calculator& calc_;
-  ScreenPrinter printer_;
+  ConsolePrinter printer_;
   // Rows on the current page; a whole number held in single precision, which counts exactly
   // far beyond the largest listing.
   float screen_line_count_ = 0;

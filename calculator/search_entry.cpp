@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "calculator/calculator.h"
+#include "calculator/line_printers.h"
 #include "calculator/search_data.h"
 #include "platform/answer_reader.h"
 #include "platform/console.h"
@@ -25,13 +26,13 @@ void ask_value(Calculator& calc, std::string_view prompt, float& field, Rejected
 }
 
 // One comparison of a check, followed by its check point.
-bool compared(Console& console, bool outcome) {
+bool with_check_point(Console& console, bool outcome) {
   console.check_point();
   return outcome;
 }
 
 bool not_above_zero(Console& console, float value) {
-  return compared(console, 0.0f >= value);
+  return with_check_point(console, 0.0f >= value);
 }
 
 }  // namespace
@@ -40,8 +41,7 @@ void show_input_header(Calculator& calc) {
   Console& console = calc.console;
   constexpr std::string_view header =
       "*INPUT UP TO 5 TRANSMITTER FREQUENCIES (ENTER 0 FOR UNUSED FREQUENCY)";
-  console.fit_print_item(header);
-  console.screen_print_text(header, true);
+  print_fitted_line(console, header);
   console.screen_print_text("", true);
 }
 
@@ -56,12 +56,12 @@ void ask_transmitter(Calculator& calc, int k) {
 
   ask_value(calc, prompts[index], transmitters[index], [&](float value) {
     if (k == 1) return not_above_zero(console, value);
-    if (compared(console, value < 0.0f)) return true;
+    if (with_check_point(console, value < 0.0f)) return true;
     // Transmitter 2 needs no test for 0: transmitter 1 is above 0 whenever it is asked.
-    if (k > 2 && compared(console, value == 0.0f)) return false;
+    if (k > 2 && with_check_point(console, value == 0.0f)) return false;
     // Only the lower-numbered transmitters, from the nearest one down.
     for (std::size_t lower = index; lower-- > 0;) {
-      if (compared(console, value == transmitters[lower])) return true;
+      if (with_check_point(console, value == transmitters[lower])) return true;
     }
     return false;
   });
@@ -87,8 +87,8 @@ void ask_harmonic_order(Calculator& calc) {
   Console& console = calc.console;
   ask_value(calc, "*ENTER HARMONIC ORDER OF IM SEARCH (INTEGER; 99 MAX.)  ",
             calc.data.harmonic_order, [&](float value) {
-              if (compared(console, value > 99.0f || 0.0f >= value)) return true;
-              return compared(console, value != std::floor(value));
+              if (with_check_point(console, value > 99.0f || 0.0f >= value)) return true;
+              return with_check_point(console, value != std::floor(value));
             });
   console.screen_print_text("", true);
 }

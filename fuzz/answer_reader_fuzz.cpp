@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/answer_reader.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "platform/numeric_entry.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #include "platform/answer_reader.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -45,26 +47,80 @@ bool entry_valid(std::string_view entry, const auto& target) {
   return field && field_valid(*field, target);
 }
 
+// The key bytes that an answer treats apart from the characters it takes.
+enum class KeyByte : unsigned char {
+  bell = 7,  // Ctrl+G
+  backspace = 8,
+  tab = 9,
+  enter = 13,
+};
+
+// Control keys that an answer takes no notice of: Ctrl+J, Ctrl+K, Ctrl+L and Ctrl+\ to Ctrl+_.
+bool ignored(unsigned char byte) {
+  return (byte >= 10 && byte <= 12) || (byte >= 28 && byte <= 31);
+}
+
+// The text typed so far, always a valid entry, and the screen as it was at the answer's start,
+// from which a refused key or a backspace is drawn away in one step.
+template <class Target>
+class AnswerEntry {
+ public:
+  AnswerEntry(Console& console, Target& target)
+      : console_(console),
+        target_(target),
+        start_(console.screen().cursor()),
+        at_start_(console.copy_screen(1)),
+        redrawn_(console.copy_screen(2)) {}
+
+  // The target always holds the value of the entry as it stands.
+  void store() { set_target(target_, *answer_field(text_)); }
+
+  void type(const std::string& key) {
+    if (text_.size() >= max_entry_length) return;
+    text_.push_back(key[0]);
+    console_.echo(key, false);
+    if (!entry_valid(text_, target_)) {
+      text_.pop_back();
+      redraw();
+    }
+    store();
+  }
+
+  void erase_last() {
+    if (text_.empty()) return;
+    text_.pop_back();
+    redraw();
+    store();
+  }
+
+  int spaces_to_tab_stop() const { return tab_width - static_cast<int>(text_.size() % tab_width); }
+
+ private:
+  void redraw() {
+    redrawn_->set_cells(at_start_->cells());
+    redrawn_->set_cursor(start_);
+    redrawn_->print(text_, false);
+    console_.restore_screen(*redrawn_);
+  }
+
+  Console& console_;
+  Target& target_;
+  const CursorState start_;
+  const std::unique_ptr<TextScreen> at_start_;
+  const std::unique_ptr<TextScreen> redrawn_;
+  std::string text_;
+};
+
 template <class Target>
 void read_answer(Console& console, Target& target) {
   if (console.error_pending()) return;
 
-  const CursorState start = console.screen().cursor();
-  const std::unique_ptr<TextScreen> at_start = console.copy_screen(1);
-  const std::unique_ptr<TextScreen> redrawn = console.copy_screen(2);
+  AnswerEntry entry(console, target);
   const bool cursor_was_shown = console.cursor_shown();
   console.show_cursor(true);
+  entry.store();
 
-  std::string entry;
-  set_target(target, entry);
-  // Shows the screen of the answer's start followed by the entry's echo, in one step.
-  const auto redraw = [&] {
-    redrawn->set_cells(at_start->cells());
-    redrawn->set_cursor(start);
-    redrawn->print(entry, false);
-    console.restore_screen(*redrawn);
-  };
-
+  // A tab types the spaces up to the next tab stop, one a key.
   int pending_spaces = 0;
   for (;;) {
     std::string key;
@@ -76,45 +132,28 @@ void read_answer(Console& console, Target& target) {
       key = console.read_key();
     }
     if (console.stop_requested()) console.stop();
+    // No key, or an extended key of two bytes.
     if (key.size() != 1) continue;
 
     const auto byte = static_cast<unsigned char>(key[0]);
-    switch (byte) {
-      case 13:
+    if (ignored(byte)) continue;
+    switch (static_cast<KeyByte>(byte)) {
+      case KeyByte::enter:
         console.echo("", true);
         console.show_cursor(cursor_was_shown);
         console.check_point();
         return;
-      case 8:
-        if (!entry.empty()) {
-          entry.pop_back();
-          redraw();
-          set_target(target, *answer_field(entry));
-        }
+      case KeyByte::backspace:
+        entry.erase_last();
         break;
-      case 9:
-        pending_spaces = tab_width - static_cast<int>(entry.size() % tab_width);
+      case KeyByte::tab:
+        pending_spaces = entry.spaces_to_tab_stop();
         break;
-      case 7:
+      case KeyByte::bell:
         console.echo("\a", false);
         break;
-      case 10:
-      case 11:
-      case 12:
-      case 28:
-      case 29:
-      case 30:
-      case 31:
-        break;
       default:
-        if (entry.size() >= max_entry_length) break;
-        entry.push_back(key[0]);
-        console.echo(key, false);
-        if (!entry_valid(entry, target)) {
-          entry.pop_back();
-          redraw();
-        }
-        set_target(target, *answer_field(entry));
+        entry.type(key);
         break;
     }
   }

@@ -69,6 +69,8 @@ class Spooler {
   // Sends one sheet as one print job named `job_name` to the default printer of the moment.
   // Failures are silent: the sheet is lost and nothing is reported.
   virtual void send_sheet(const Sheet& sheet, std::string_view job_name) = 0;
+  // Any thread, at the orderly end: sends in flight and to come give up within `ms`.
+  virtual void end_sends_within(int /*ms*/) {}
 };
 
 // Ends the process. The windowed program exits; the transcript driver writes its end line.

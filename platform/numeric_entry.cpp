@@ -15,8 +15,10 @@ namespace {
 
 constexpr std::size_t max_hex_digits = 16;
 constexpr std::size_t max_octal_digits = 22;
+// Zeros between the point and the first significant digit.
 constexpr std::int64_t max_leading_zeros = 43;
-constexpr std::int64_t max_fraction_digits = 8;
+// The digits from the first significant one to the last, when the number has a fraction.
+constexpr std::int64_t max_digits_with_fraction = 8;
 constexpr std::int64_t max_scale = 39;
 constexpr std::int64_t min_scale = -44;
 // The first significant digits of the largest and the smallest single-precision magnitudes.
@@ -102,18 +104,20 @@ int compare_leading(std::string_view significant, std::string_view limit) {
 
 bool decimal_within_limits(const Decimal& d) {
   // A lone leading 0 stands before the point only and carries no magnitude.
-  const std::int64_t i_count = d.integer == "0" ? 0 : capped(d.integer.size());
-  std::int64_t f_count = capped(d.fraction.size());
-  std::int64_t z_count = capped(std::min(d.fraction.find_first_not_of('0'), d.fraction.size()));
-  if (d.fraction == "0") f_count = z_count = 0;
+  const std::int64_t integer_digits = d.integer == "0" ? 0 : capped(d.integer.size());
+  std::int64_t fraction_digits = capped(d.fraction.size());
+  std::int64_t leading_zeros =
+      capped(std::min(d.fraction.find_first_not_of('0'), d.fraction.size()));
+  if (d.fraction == "0") fraction_digits = leading_zeros = 0;
 
-  if (z_count > max_leading_zeros) return false;
-  if (i_count == 0 && f_count == z_count) return true;
+  if (leading_zeros > max_leading_zeros) return false;
+  if (integer_digits == 0 && fraction_digits == leading_zeros) return true;
 
   std::int64_t exponent = 0;
   for (char ch : d.exponent) exponent = std::min(exponent * 10 + (ch - '0'), count_cap);
   if (d.exponent_negative) exponent = -exponent;
-  const std::int64_t scale = (i_count > 0 ? i_count : -z_count) + exponent;
+  // The magnitude lies from 10^(scale-1) up to below 10^scale.
+  const std::int64_t scale = (integer_digits > 0 ? integer_digits : -leading_zeros) + exponent;
 
   std::string significant;
   for (std::string_view part : {d.integer, d.fraction}) {
@@ -125,9 +129,10 @@ bool decimal_within_limits(const Decimal& d) {
 
   if (scale > max_scale) return false;
   if (scale == max_scale && compare_leading(significant, largest_digits) > 0) return false;
-  if (f_count > 0) {
-    const std::int64_t fraction_digits = i_count > 0 ? i_count + f_count : f_count - z_count;
-    if (fraction_digits > max_fraction_digits) return false;
+  if (fraction_digits > 0) {
+    const std::int64_t significant_digits =
+        integer_digits > 0 ? integer_digits + fraction_digits : fraction_digits - leading_zeros;
+    if (significant_digits > max_digits_with_fraction) return false;
   }
   if (scale < min_scale) return false;
   if (scale == min_scale && compare_leading(significant, smallest_digits) < 0) return false;

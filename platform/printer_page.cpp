@@ -24,6 +24,8 @@ void PrinterPage::print_text(std::string_view text, bool line_end_wanted) {
   // thread never sends or clears the page half drawn.
   std::lock_guard guard(lock_);
   if (pixels_.empty()) make_page();
+  // A print marks the page pending before it draws, also an empty one; a send that the
+  // print sets off clears the mark, and whatever the print draws after it marks it again.
   pending_ = true;
   last_print_ms_ = clock_.now_ms();
   bool line_just_ended = false;
@@ -70,6 +72,7 @@ void PrinterPage::draw(std::uint8_t ch) {
   }
   lines_[static_cast<std::size_t>(line_ - 1)][static_cast<std::size_t>(column_ - 1)] =
       static_cast<char>(ch);
+  pending_ = true;
   // The character that fills column 80 ends its line at once, whatever follows.
   if (++column_ > page_columns) line_end();
 }
@@ -80,6 +83,7 @@ void PrinterPage::line_end() {
     send_locked();
   } else {
     ++line_;
+    pending_ = true;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {
@@ -217,6 +217,15 @@ TEST_F(UplinkAnswer, SixteenCharactersEndInColumn80WithoutAnEmptyRow) {
   read_input_value(hc.console, target);
   EXPECT_EQ(row_text(hc.console, 1), std::string(64, 'P') + "1234567890123456");
   EXPECT_EQ(hc.console.screen().cursor(), (CursorState{2, 1, false}));
+  EXPECT_EQ(target, 1234567890123456.0f);
+}
+
+TEST_F(UplinkAnswer, CtrlGAfterColumn80EndsTheHeldLine) {
+  print_prompt(1);
+  hc.type("1234567890123456\a\r");
+  read_input_value(hc.console, target);
+  EXPECT_EQ(row_text(hc.console, 2), std::string(80, ' '));
+  EXPECT_EQ(hc.console.screen().cursor(), (CursorState{3, 1, false}));
   EXPECT_EQ(target, 1234567890123456.0f);
 }
 

@@ -5,3 +5,11 @@ imcalc_unit_test(console_test
   console_ops_test.cpp
   key_buffer_test.cpp
 )
+
+# What the window shows and sounds, and the background duties, without a window.
+imcalc_unit_test(picture_test
+  font_test.cpp
+  screen_picture_test.cpp
+  beep_samples_test.cpp
+  housekeeping_test.cpp
+)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "platform/printer_page.h"
 
 namespace imcalc {
@@ -73,6 +73,29 @@ TEST(ConsoleTime, TheBeepHoldsQuarterOfASecondAndTheBellToo) {
   hc.console.screen_print_text("\a", false);
   EXPECT_EQ(hc.clock.now_ms(), 500);
   EXPECT_EQ(hc.console.screen().cursor(), CursorState{});
+}
+
+// Step 1 of a print from a cursor held in column 80 of row 1.
+TEST(ConsolePrint, TheHeldFlagBeforeATextOfItsOwn) {
+  const struct {
+    const char* text;
+    bool end_line;
+    CursorState after;
+  } cases[] = {
+      {"", false, {1, 80, true}},  // an empty text without a line end keeps it
+      {"", true, {2, 1, false}},   // with a line end: the line is ended once
+      {"x", false, {2, 2, false}},
+      {"\a", false, {2, 1, false}},  // a bell draws nothing, yet ends the held line
+      {"\a", true, {3, 1, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + (c.end_line ? " end" : ""));
+    HeadlessConsole hc;
+    hc.console.screen_print_text(std::string(80, 'a'), false);
+    ASSERT_EQ(hc.console.screen().cursor(), (CursorState{1, 80, true}));
+    hc.console.screen_print_text(c.text, c.end_line);
+    EXPECT_EQ(hc.console.screen().cursor(), c.after);
+  }
 }
 
 TEST(ConsoleTime, AStopEndsTheBeepsHoldAtOnce) {

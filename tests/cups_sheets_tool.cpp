@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cups_spooler.h"
+#include "devices/cups_spooler.h"
 #include "platform/printer_page.h"
 
 namespace imcalc {
@@ -33,33 +33,47 @@ class StillClock : public Clock {
 // Passes every call to libcups and counts the bytes of each job.
 class MeasuredCups : public CupsCalls {
  public:
-  cups_dest_t* default_dest() override { return real_.default_dest(); }
+  http_t* connect(const Patience& patience) override { return real_.connect(patience); }
+  void close(http_t* http) override { real_.close(http); }
+  cups_dest_t* default_dest(http_t* http) override { return real_.default_dest(http); }
   void free_dest(cups_dest_t* dest) override { real_.free_dest(dest); }
-  cups_dinfo_t* copy_dest_info(cups_dest_t* dest) override { return real_.copy_dest_info(dest); }
+  cups_dinfo_t* copy_dest_info(http_t* http, cups_dest_t* dest) override {
+    return real_.copy_dest_info(http, dest);
+  }
   void free_dest_info(cups_dinfo_t* info) override { real_.free_dest_info(info); }
-  bool media_default(cups_dest_t* dest, cups_dinfo_t* info, cups_size_t& size) override {
-    return real_.media_default(dest, info, size);
+  bool media_default(http_t* http, cups_dest_t* dest, cups_dinfo_t* info,
+                     cups_size_t& size) override {
+    return real_.media_default(http, dest, info, size);
   }
-  bool create_job(cups_dest_t* dest, cups_dinfo_t* info, const char* title, int& job_id) override {
-    return real_.create_job(dest, info, title, job_id);
+  bool create_job(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const char* title,
+                  int& job_id) override {
+    return real_.create_job(http, dest, info, title, job_id);
   }
-  bool start_document(cups_dest_t* dest, cups_dinfo_t* info, int job_id,
+  bool start_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int job_id,
                       const char* name) override {
-    return real_.start_document(dest, info, job_id, name);
+    return real_.start_document(http, dest, info, job_id, name);
   }
-  bool write_data(const char* data, std::size_t size) override {
+  bool write_data(http_t* http, const char* data, std::size_t size) override {
     bytes += size;
-    return real_.write_data(data, size);
+    return real_.write_data(http, data, size);
   }
-  bool finish_document(cups_dest_t* dest, cups_dinfo_t* info) override {
-    return real_.finish_document(dest, info);
+  bool finish_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) override {
+    return real_.finish_document(http, dest, info);
   }
-  void cancel_job(cups_dest_t* dest, int job_id) override { real_.cancel_job(dest, job_id); }
+  void cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
+    real_.cancel_job(http, dest, job_id);
+  }
 
   std::size_t bytes = 0;
 
  private:
   CupsCalls& real_ = libcups_calls();
+};
+
+// Unbounded patience, for the check of a rendering against a working server.
+class Unhurried : public Patience {
+ public:
+  int ms_left() const override { return 60000; }
 };
 
 int send(int count) {
@@ -99,10 +113,13 @@ int check(const char* path) {
     return 1;
   }
   // Where the sheet lies on the rendering: the default media's printable area.
-  cups_dest_t* dest = libcups_calls().default_dest();
-  cups_dinfo_t* info = dest != nullptr ? libcups_calls().copy_dest_info(dest) : nullptr;
+  CupsCalls& cups = libcups_calls();
+  const Unhurried patience;
+  http_t* http = cups.connect(patience);
+  cups_dest_t* dest = http != nullptr ? cups.default_dest(http) : nullptr;
+  cups_dinfo_t* info = dest != nullptr ? cups.copy_dest_info(http, dest) : nullptr;
   cups_size_t media{};
-  if (info == nullptr || !libcups_calls().media_default(dest, info, media)) {
+  if (info == nullptr || !cups.media_default(http, dest, info, media)) {
     std::fprintf(stderr, "no default destination with a default media\n");
     return 1;
   }
@@ -131,8 +148,9 @@ int check(const char* path) {
   }
   std::printf("media %s %dx%d margins l=%d r=%d t=%d b=%d; %d faults\n", media.media, media.width,
               media.length, media.left, media.right, media.top, media.bottom, faults);
-  libcups_calls().free_dest_info(info);
-  libcups_calls().free_dest(dest);
+  cups.free_dest_info(info);
+  cups.free_dest(dest);
+  cups.close(http);
   return faults == 0 ? 0 : 1;
 }
 

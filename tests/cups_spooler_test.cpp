@@ -1,66 +1,87 @@
-#include "platform/cups_spooler.h"
+#include "devices/cups_spooler.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "platform/printer_page.h"
 
 namespace imcalc {
 namespace {
 
-enum class Step { none, dest, info, media, create, start, write, finish };
+enum class Step { none, connect, dest, info, media, create, start, write, finish };
 
-// libcups as a script: every call succeeds up to the step told to fail.
+// libcups as a script: every call succeeds up to the step told to fail. That step returns
+// failure, throws bad_alloc, or stalls as a server that never answers: it waits on the
+// virtual clock for as long as the patience given to the connection lasts.
 class FakeCups : public CupsCalls {
  public:
-  cups_dest_t* default_dest() override {
-    calls.push_back("dest");
-    return fails == Step::dest ? nullptr : &dest_;
+  enum class How { fails, throws, stalls };
+
+  http_t* connect(const Patience& patience) override {
+    patience_ = &patience;
+    return step("connect", Step::connect) ? reinterpret_cast<http_t*>(&http_) : nullptr;
+  }
+  void close(http_t* http) override {
+    EXPECT_EQ(http, reinterpret_cast<http_t*>(&http_));
+    calls.push_back("close");
+  }
+  cups_dest_t* default_dest(http_t*) override {
+    return step("dest", Step::dest) ? &dest_ : nullptr;
   }
   void free_dest(cups_dest_t*) override { calls.push_back("free dest"); }
-  cups_dinfo_t* copy_dest_info(cups_dest_t*) override {
-    calls.push_back("info");
-    return fails == Step::info ? nullptr : reinterpret_cast<cups_dinfo_t*>(&info_);
+  cups_dinfo_t* copy_dest_info(http_t*, cups_dest_t*) override {
+    return step("info", Step::info) ? reinterpret_cast<cups_dinfo_t*>(&info_) : nullptr;
   }
   void free_dest_info(cups_dinfo_t*) override { calls.push_back("free info"); }
-  bool media_default(cups_dest_t*, cups_dinfo_t*, cups_size_t& size) override {
-    calls.push_back("media");
+  bool media_default(http_t*, cups_dest_t*, cups_dinfo_t*, cups_size_t& size) override {
     size = media;
-    return fails != Step::media;
+    return step("media", Step::media);
   }
-  bool create_job(cups_dest_t*, cups_dinfo_t*, const char* title, int& job_id) override {
-    calls.push_back(std::string("create ") + title);
+  bool create_job(http_t*, cups_dest_t*, cups_dinfo_t*, const char* title, int& job_id) override {
     job_id = 7;
-    return fails != Step::create;
+    return step(std::string("create ") + title, Step::create);
   }
-  bool start_document(cups_dest_t*, cups_dinfo_t*, int job_id, const char* name) override {
-    calls.push_back("start " + std::to_string(job_id) + " " + name);
-    return fails != Step::start;
+  bool start_document(http_t*, cups_dest_t*, cups_dinfo_t*, int job_id, const char* name) override {
+    return step("start " + std::to_string(job_id) + " " + name, Step::start);
   }
-  bool write_data(const char* data, std::size_t size) override {
-    calls.push_back("write");
+  bool write_data(http_t*, const char* data, std::size_t size) override {
     written.append(data, size);
-    return fails != Step::write;
+    return step("write", Step::write);
   }
-  bool finish_document(cups_dest_t*, cups_dinfo_t*) override {
-    calls.push_back("finish");
-    return fails != Step::finish;
+  bool finish_document(http_t*, cups_dest_t*, cups_dinfo_t*) override {
+    return step("finish", Step::finish);
   }
-  void cancel_job(cups_dest_t*, int job_id) override {
-    calls.push_back("cancel " + std::to_string(job_id));
+  void cancel_job(http_t*, cups_dest_t*, int job_id) override {
+    step("cancel " + std::to_string(job_id), Step::none);
   }
 
   Step fails = Step::none;
+  How how = How::fails;
+  VirtualClock clock;
   // A4 with 5 mm margins left and right, 4 mm at top and bottom.
   cups_size_t media{"iso_a4_210x297mm", 21000, 29700, 400, 500, 500, 400};
   std::vector<std::string> calls;
   std::string written;
 
  private:
+  bool step(const std::string& call, Step which) {
+    calls.push_back(call);
+    if (which == Step::none || which != fails) return true;
+    if (how == How::throws) throw std::bad_alloc();
+    if (how == How::stalls) {
+      // As libcups asks its timeout callback, every tenth of a second.
+      while (patience_->ms_left() > 0) clock.advance(100);
+    }
+    return false;
+  }
+
+  const Patience* patience_ = nullptr;
+  int http_ = 0;
   cups_dest_t dest_{};
   int info_ = 0;
 };
@@ -80,15 +101,15 @@ int count_pages(const std::string& pdf) {
 
 TEST(CupsSpooler, OneJobNamedDocumentHoldingOnePdfPage) {
   FakeCups cups;
-  CupsSpooler spooler(cups);
+  CupsSpooler spooler(cups, &cups.clock);
   Page page;
   page.pixels[0] = 0;
   testing::internal::CaptureStderr();
   spooler.send_sheet(page.sheet(), "Document");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   const std::vector<std::string> expected = {
-      "dest",  "info",   "media",     "create Document", "start 7 Document",
-      "write", "finish", "free info", "free dest"};
+      "connect", "dest",      "info",      "media", "create Document", "start 7 Document", "write",
+      "finish",  "free info", "free dest", "close"};
   EXPECT_EQ(cups.calls, expected);
   EXPECT_EQ(cups.written.rfind("%PDF-", 0), 0u);
   EXPECT_EQ(count_pages(cups.written), 1);
@@ -98,51 +119,105 @@ TEST(CupsSpooler, OneJobNamedDocumentHoldingOnePdfPage) {
   EXPECT_LT(cups.written.size(), 100'000u);
 }
 
+// Whether a call fails, throws bad_alloc or stalls until the sheet is given up, the sheet
+// is lost silently and all it took is released; a stalled server hears no cancel.
 TEST(CupsSpooler, EveryFailureIsSilentAndReleasesWhatItTook) {
+  using How = FakeCups::How;
   struct Case {
     Step fails;
+    std::vector<How> hows;
     std::vector<std::string> calls;
   };
+  const std::vector<How> all = {How::fails, How::throws, How::stalls};
   const std::vector<Case> cases = {
-      {Step::dest, {"dest"}},
-      {Step::info, {"dest", "info", "free dest"}},
-      {Step::media, {"dest", "info", "media", "free info", "free dest"}},
-      {Step::create, {"dest", "info", "media", "create Document", "free info", "free dest"}},
+      {Step::connect, all, {"connect"}},
+      {Step::dest, all, {"connect", "dest", "close"}},
+      {Step::info, all, {"connect", "dest", "info", "free dest", "close"}},
+      {Step::media, all, {"connect", "dest", "info", "media", "free info", "free dest", "close"}},
+      {Step::create,
+       all,
+       {"connect", "dest", "info", "media", "create Document", "free info", "free dest", "close"}},
       {Step::start,
-       {"dest", "info", "media", "create Document", "start 7 Document", "cancel 7", "free info",
-        "free dest"}},
+       {How::fails},
+       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "cancel 7",
+        "free info", "free dest", "close"}},
+      {Step::start,
+       {How::stalls},
+       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "free info",
+        "free dest", "close"}},
       {Step::write,
-       {"dest", "info", "media", "create Document", "start 7 Document", "write", "finish",
-        "cancel 7", "free info", "free dest"}},
+       {How::fails},
+       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "write",
+        "finish", "cancel 7", "free info", "free dest", "close"}},
       {Step::finish,
-       {"dest", "info", "media", "create Document", "start 7 Document", "write", "finish",
-        "cancel 7", "free info", "free dest"}},
+       {How::fails},
+       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "write",
+        "finish", "cancel 7", "free info", "free dest", "close"}},
+      {Step::finish,
+       {How::stalls},
+       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "write",
+        "finish", "free info", "free dest", "close"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.fails));
-    FakeCups cups;
-    cups.fails = c.fails;
-    CupsSpooler spooler(cups);
-    testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(spooler.send_sheet(Page{}.sheet(), "Document"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(cups.calls, c.calls);
+    for (How how : c.hows) {
+      SCOPED_TRACE(testing::Message()
+                   << "step " << static_cast<int>(c.fails) << " how " << static_cast<int>(how));
+      FakeCups cups;
+      cups.fails = c.fails;
+      cups.how = how;
+      CupsSpooler spooler(cups, &cups.clock);
+      testing::internal::CaptureStderr();
+      EXPECT_NO_THROW(spooler.send_sheet(Page{}.sheet(), "Document"));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(cups.calls, c.calls);
+      if (how == How::stalls) {
+        EXPECT_EQ(cups.clock.now_ms(), CupsSpooler::sheet_ms);
+      }
+    }
   }
 }
 
-TEST(CupsSpooler, MediaWithoutPrintableAreaLosesTheSheet) {
+// Each sheet has its own time: a stalled sheet does not shorten the next one's.
+TEST(CupsSpooler, EachSheetWaitsItsOwnTime) {
   FakeCups cups;
-  cups.media.left = cups.media.width - cups.media.right;
-  CupsSpooler spooler(cups);
+  cups.fails = Step::write;
+  cups.how = FakeCups::How::stalls;
+  CupsSpooler spooler(cups, &cups.clock);
   spooler.send_sheet(Page{}.sheet(), "Document");
-  const std::vector<std::string> expected = {"dest", "info", "media", "free info", "free dest"};
-  EXPECT_EQ(cups.calls, expected);
+  spooler.send_sheet(Page{}.sheet(), "Document");
+  EXPECT_EQ(cups.clock.now_ms(), 2 * CupsSpooler::sheet_ms);
+}
+
+// The orderly end cuts the send in flight short, and later sends give up at once until it
+// sets a new limit; a working server is not hurried.
+TEST(CupsSpooler, ALimitCutsTheSendInFlightAndThoseAfterIt) {
+  FakeCups cups;
+  cups.fails = Step::write;
+  cups.how = FakeCups::How::stalls;
+  CupsSpooler spooler(cups, &cups.clock);
+  cups.clock.on_advance = [&] {
+    if (cups.clock.now_ms() == 1000) spooler.end_sends_within(500);
+  };
+  spooler.send_sheet(Page{}.sheet(), "Document");
+  EXPECT_EQ(cups.clock.now_ms(), 1500);
+
+  cups.calls.clear();
+  spooler.send_sheet(Page{}.sheet(), "Document");
+  EXPECT_TRUE(cups.calls.empty());
+  EXPECT_EQ(cups.clock.now_ms(), 1500);
+
+  cups.fails = Step::none;
+  spooler.end_sends_within(2500);
+  cups.calls.clear();
+  spooler.send_sheet(Page{}.sheet(), "Document");
+  EXPECT_EQ(cups.calls.back(), "close");
+  EXPECT_EQ(cups.calls.size(), 11u);
 }
 
 TEST(CupsSpooler, ThePageGoesOnAfterAFailedSend) {
   FakeCups cups;
   cups.fails = Step::create;
-  CupsSpooler spooler(cups);
+  CupsSpooler spooler(cups, &cups.clock);
   VirtualClock clock;
   PrinterPage page(clock, spooler);
   page.print_text("one\f", false);

@@ -1,2 +1,2 @@
-imcalc_unit_test(transcript_driver_test transcript_driver_test.cpp
-  ${PROJECT_SOURCE_DIR}/tools/transcript_driver.cpp ${PROJECT_SOURCE_DIR}/tools/key_script.cpp)
+imcalc_unit_test(transcript_driver_test transcript_driver_test.cpp)
+target_link_libraries(transcript_driver_test PRIVATE imcalc_driver)

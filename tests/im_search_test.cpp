@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 

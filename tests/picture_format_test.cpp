@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "calculator/calculator.h"
 #include "calculator/im_search.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "platform/printer_page.h"
 
 namespace imcalc {
@@ -55,11 +55,6 @@ struct Report {
   // The sample data with the window edges set so that exactly `rows` products fall inside.
   void choose_rows(int rows) {
     calc.data = sample_data();
-    if (rows == 0) {
-      calc.data.window_low_mhz = 1.5f;
-      calc.data.window_high_mhz = 1.25f;
-      return;
-    }
     calc.data.window_low_mhz = 0;
     calc.data.window_high_mhz = 1e9f;
     Collect all;
@@ -141,42 +136,8 @@ TEST(PageHeading, AValueThatIsNotFiniteLeavesItsLineOpen) {
   EXPECT_EQ(sheet[7], heading_lines[7]);
 }
 
-TEST(PrintedReport, SheetsOfFortyRowsUnderTheHeading) {
-  for (const int rows : {0, 1, 39, 40, 41, 80}) {
-    SCOPED_TRACE("rows=" + std::to_string(rows));
-    Report r;
-    r.choose_rows(rows);
-    if (rows == 0) r.h.type("\r");
-    print_report(r.calc);
-    // Full sheets went out at their form feeds; the last waits for its ten seconds.
-    EXPECT_EQ(r.h.spooler.jobs.size(), static_cast<std::size_t>(rows / 40));
-    r.h.console.printer_page().send_if_pending();
-    const auto sheets = r.sheets();
-    ASSERT_EQ(sheets.size(), static_cast<std::size_t>(rows / 40 + 1));
-    for (std::size_t s = 0; s < sheets.size(); ++s) {
-      SCOPED_TRACE("sheet " + std::to_string(s + 1));
-      const auto& sheet = sheets[s];
-      EXPECT_EQ(r.h.spooler.jobs[s].name, "Document");
-      EXPECT_EQ(sheet[0], "");
-      expect_heading_at(sheet, 2);
-      const int rows_here = s + 1 < sheets.size() ? 40 : rows % 40;
-      for (int i = 0; i < rows_here; ++i) EXPECT_TRUE(is_row(sheet[17 + i])) << sheet[17 + i];
-      int next = 18 + rows_here;
-      if (s + 1 == sheets.size()) {
-        if (rows == 0) {
-          EXPECT_EQ(sheet[static_cast<std::size_t>(next++ - 1)], "   *NO IM PRODUCTS FOUND");
-        }
-        EXPECT_EQ(sheet[static_cast<std::size_t>(next++ - 1)], "   <END>");
-      }
-      for (int line = next; line <= 60; ++line) EXPECT_EQ(sheet[line - 1], "") << "line " << line;
-    }
-    const std::string prompt = " *NO IM PRODUCTS FOUND - PRESS <RETURN> TO CONTINUE  ";
-    std::string row1;
-    for (int c = 1; c <= 80; ++c) row1 += static_cast<char>(r.h.console.screen().cell(1, c).ch);
-    EXPECT_EQ(row1.substr(0, prompt.size()), rows == 0 ? prompt : std::string(prompt.size(), ' '));
-  }
-}
-
+// Reports of 0, 1, 39, 40, 41 and 80 rows are golden transcripts (tests/transcripts/report/),
+// compared whole through the dialogue: every line of every sheet, and when each is sent.
 TEST(PrintedReport, ASecondReportGoesOnOnTheSameSheet) {
   Report r;
   r.choose_rows(39);

@@ -3,9 +3,9 @@ imcalc_unit_test(printer_test
   printed_report_test.cpp
 )
 
-if(TARGET imcalc_cups_spooler)
+if(IMCALC_WINDOW)
   imcalc_unit_test(cups_spooler_test cups_spooler_test.cpp)
-  target_link_libraries(cups_spooler_test PRIVATE imcalc_cups_spooler)
+  target_link_libraries(cups_spooler_test PRIVATE imcalc_device_libraries)
 endif()
 
 imcalc_unit_test(sheet_image_test sheet_image_test.cpp)
@@ -14,9 +14,9 @@ target_compile_definitions(sheet_image_test PRIVATE
   IMCALC_TRANSCRIPT_DRIVER="$<TARGET_FILE:imcalc-transcript>"
   IMCALC_SHEET_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/transcripts/report/rows_40.keys")
 
-if(TARGET imcalc_cups_spooler)
+if(IMCALC_WINDOW)
   add_executable(imcalc-cups-sheets cups_sheets_tool.cpp)
-  target_link_libraries(imcalc-cups-sheets PRIVATE imcalc_cups_spooler)
+  target_link_libraries(imcalc-cups-sheets PRIVATE imcalc_device_libraries)
   add_test(NAME system/cups
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/system/cups_test.sh $<TARGET_FILE:imcalc-cups-sheets>)
   set_tests_properties(system/cups PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT 120)

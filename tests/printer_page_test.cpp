@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/font_8x16.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {
@@ -134,6 +134,51 @@ TEST(PrinterPage, EightyColumnsOnLineSixtySendAtOnce) {
   // The print's own line end was spent by column 80; nothing is pending.
   page.send_if_pending();
   EXPECT_EQ(spooler.jobs.size(), 1u);
+}
+
+// What a print draws after a send that it set off itself is on the new page and not yet
+// sent: the orderly end and the ten-second rule (counted from that print's start) send it.
+TEST(PrinterPage, WhatFollowsASendInsideAPrintStaysPending) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool line_end;
+    std::string second_line_1;  // trimmed
+    std::string second_line_2;
+  };
+  const std::vector<Case> cases = {
+      {"past column 80 of line 60", std::string(79, 'a') + "b=", false, "=", ""},
+      {"past column 80 of line 60, line end", std::string(79, 'a') + "b=", true, "=", ""},
+      {"form feed, then text", "x\f=", false, "=", ""},
+      {"form feed, then a line end", "x\f", true, "", ""},
+      {"form feed, text, line end", "x\f=", true, "=", ""},
+  };
+  for (const bool at_end : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (at_end ? ", orderly end" : ", ten seconds"));
+      VirtualClock clock;
+      CapturingSpooler spooler;
+      PrinterPage page(clock, spooler);
+      for (int line = 1; line <= 59; ++line) page.print_text("", true);
+      clock.advance(3000);
+      page.print_text(c.text, c.line_end);
+      ASSERT_EQ(spooler.jobs.size(), 1u);
+      if (at_end) {
+        page.send_if_pending();
+      } else {
+        clock.advance(9999);
+        page.background_check();
+        EXPECT_EQ(spooler.jobs.size(), 1u) << "sent before ten seconds";
+        clock.advance(1);
+        page.background_check();
+      }
+      ASSERT_EQ(spooler.jobs.size(), 2u);
+      EXPECT_EQ(trimmed(spooler.jobs[1].lines, 1), c.second_line_1);
+      EXPECT_EQ(trimmed(spooler.jobs[1].lines, 2), c.second_line_2);
+      page.send_if_pending();
+      EXPECT_EQ(spooler.jobs.size(), 2u) << "a sent page is no longer pending";
+    }
+  }
 }
 
 TEST(PrinterPage, SendIfPending) {

@@ -6,18 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {
 
-// Keeps each piece as it is printed, with its line end and its step number.
+// Keeps each piece as it is printed, with its line end.
 class RecordingPrinter : public LinePrinter {
  public:
-  void print(std::string_view text, bool end_line, unsigned line) override {
+  void print(std::string_view text, bool end_line, unsigned) override {
     pieces.emplace_back(text);
     line_ends.push_back(end_line);
-    lines.push_back(line);
   }
   std::string joined() const {
     std::string all;
@@ -26,7 +25,6 @@ class RecordingPrinter : public LinePrinter {
   }
   std::vector<std::string> pieces;
   std::vector<bool> line_ends;
-  std::vector<unsigned> lines;
 };
 
 std::string printed(const ResultRow& row) {
@@ -72,23 +70,40 @@ TEST(ResultRow, Cases) {
   EXPECT_EQ(cases[3].text.size(), 76u);  // the widened product moves the rest two columns
 }
 
-TEST(ResultRow, EachPieceHasItsOwnStepNumber) {
-  HeadlessConsole hc;
-  RecordingPrinter out;
-  print_result_row(hc.console, {1, 1, 1, 0, 0}, out);
-  for (std::size_t i = 1; i < out.lines.size(); ++i) EXPECT_LT(out.lines[i - 1], out.lines[i]);
+// A piece that cannot be formatted raises its error in its own step, and the box names the
+// line of that piece; an infinite M or N makes the order M + N infinite too.
+TEST(ResultRow, TheErrorBoxNamesTheLineOfThePieceThatFailed) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float largest = std::numeric_limits<float>::max();
+  struct Case {
+    ResultRow row;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{inf, 1, 100, 1, 50}, {"3010"}},
+      {{150, inf, 100, 1, 50}, {"3020", "3060"}},
+      {{150, 1, inf, 1, 50}, {"3030"}},
+      {{150, 1, 100, inf, 50}, {"3040", "3060"}},
+      {{150, 1, 100, 1, inf}, {"3050"}},
+      {{150, largest, 100, largest, 50}, {"3060"}},  // only M + N overflows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    HeadlessConsole hc;
+    ConsolePrinter screen{hc.console, ConsolePrinter::Output::screen};
+    print_result_row(hc.console, c.row, screen);
+    std::vector<std::string> boxes;
+    for (const std::string& line : c.lines) {
+      boxes.push_back("Unhandled Error #5|Line: " + line +
+                      " (in main module)\nIllegal function call\nContinue?");
+    }
+    EXPECT_EQ(hc.boxes.shown, boxes);
+  }
 }
 
 TEST(ResultRow, InfiniteProductLosesItsFirstPieceAfterTheErrorBox) {
   HeadlessConsole hc;
-  class ScreenPrinter : public LinePrinter {
-   public:
-    explicit ScreenPrinter(Console& console) : console_(console) {}
-    void print(std::string_view text, bool end_line, unsigned line) override {
-      console_.screen_print_text(text, end_line, line);
-    }
-    Console& console_;
-  } screen{hc.console};
+  ConsolePrinter screen{hc.console, ConsolePrinter::Output::screen};
   const float inf = std::numeric_limits<float>::infinity();
   print_result_row(hc.console, {inf, 1, 100, 1, 50}, screen);
   ASSERT_EQ(hc.boxes.shown.size(), 1u);

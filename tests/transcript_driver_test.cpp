@@ -76,6 +76,15 @@ TEST(TranscriptDriver, EachAheadBlockWaitsForTheKeyBeforeItToBeTaken) {
   EXPECT_NE(transcript.find("--- screen row=3 col=28"), std::string::npos) << transcript;
 }
 
+// A block after a screen point is pressed at the next key wait, and is all that this wait
+// gets: the screen after it waits until the program has taken its keys and asks again.
+TEST(TranscriptDriver, AScreenAfterABlockWaitsForTheProgramToAskAgain) {
+  const std::string transcript = transcript_of("\\{Screen}\\{Ahead}\n\\{/Ahead}\\{Screen}");
+  // The banner waits on row 25, the introduction on row 16.
+  EXPECT_EQ(transcript.rfind("--- screen row=25 col=56", 0), 0u) << transcript;
+  EXPECT_NE(transcript.find("--- screen row=16 col=51"), std::string::npos) << transcript;
+}
+
 TEST(TranscriptDriver, AheadKeysBeyondFifteenAreDropped) {
   // Sixteen keys pressed at once: the buffer keeps fifteen.
   const std::string transcript = transcript_of("\\{Ahead}1234567890ABCDEF\\{/Ahead}\\{Screen}");

@@ -2,7 +2,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include "platform/glut_window.h"
+#include "devices/glut_window.h"
 
 namespace imcalc {
 namespace {

@@ -1,7 +1,7 @@
 // Build-time tool: reads an 8 x 16 PC screen font (PSF1 or PSF2, with its Unicode table) and
 // writes the C++ source of glyph_8x16, one glyph for each code page 437 byte.
 //
-//   psf2cpp FONT.psf OUTPUT.cpp
+//   psf2cpp OUTPUT.cpp FONT.psf [MORE_FONTS.psf...]
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -87,62 +87,82 @@ char32_t utf8(const std::vector<std::uint8_t>& data, std::size_t& at) {
   return ch;
 }
 
+constexpr std::size_t glyph_height = 16;
+
+// PSF1: a 4-byte header; in the Unicode table each glyph's 16-bit characters end at 0xFFFF,
+// a sequence starting at 0xFFFE.
+bool read_psf1(const std::vector<std::uint8_t>& data, Font& font, std::string& error) {
+  constexpr std::uint8_t has_512_glyphs = 0x01;
+  constexpr std::uint8_t has_table = 0x02;
+  const std::uint8_t mode = data[2];
+  font.glyph_bytes = data[3];
+  font.glyph_count = (mode & has_512_glyphs) ? 512 : 256;
+  font.glyphs_at = 4;
+  if (!(mode & has_table)) {
+    error = "the font has no Unicode table";
+    return false;
+  }
+  std::size_t at = font.glyphs_at + font.glyph_count * font.glyph_bytes;
+  bool in_sequence = false;
+  for (std::size_t glyph = 0; glyph < font.glyph_count && at + 1 < data.size(); at += 2) {
+    const char32_t ch = data[at] | (data[at + 1] << 8);
+    if (ch == 0xFFFF) {
+      ++glyph;
+      in_sequence = false;
+    } else if (ch == 0xFFFE) {
+      in_sequence = true;
+    } else if (!in_sequence) {
+      font.glyph_of.emplace(ch, glyph);
+    }
+  }
+  return true;
+}
+
+// PSF2: a 32-byte header; in the Unicode table each glyph's UTF-8 characters end at 0xFF, a
+// sequence starting at 0xFE.
+bool read_psf2(const std::vector<std::uint8_t>& data, Font& font, std::string& error) {
+  constexpr std::uint32_t has_table = 0x01;
+  font.glyphs_at = le32(data, 8);
+  const std::uint32_t flags = le32(data, 12);
+  font.glyph_count = le32(data, 16);
+  font.glyph_bytes = le32(data, 20);
+  if (le32(data, 24) != glyph_height || le32(data, 28) != 8) {
+    error = "the font is not 8 x 16";
+    return false;
+  }
+  if (!(flags & has_table)) {
+    error = "the font has no Unicode table";
+    return false;
+  }
+  std::size_t at = font.glyphs_at + font.glyph_count * font.glyph_bytes;
+  bool in_sequence = false;
+  for (std::size_t glyph = 0; glyph < font.glyph_count && at < data.size();) {
+    if (data[at] == 0xFF) {
+      ++glyph;
+      ++at;
+      in_sequence = false;
+    } else if (data[at] == 0xFE) {
+      in_sequence = true;
+      ++at;
+    } else {
+      const char32_t ch = utf8(data, at);
+      if (!in_sequence) font.glyph_of.emplace(ch, glyph);
+    }
+  }
+  return true;
+}
+
+// A sequence of several characters drawn as one glyph is left out: only single characters
+// are looked up.
 bool read_font(const std::vector<std::uint8_t>& data, Font& font, std::string& error) {
-  if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) {
-    const std::uint8_t mode = data[2];
-    font.glyph_bytes = data[3];
-    font.glyph_count = (mode & 0x01) ? 512 : 256;
-    font.glyphs_at = 4;
-    if (!(mode & 0x02)) {
-      error = "the font has no Unicode table";
-      return false;
-    }
-    std::size_t at = font.glyphs_at + font.glyph_count * font.glyph_bytes;
-    bool in_sequence = false;
-    for (std::size_t glyph = 0; glyph < font.glyph_count && at + 1 < data.size(); at += 2) {
-      const char32_t ch = data[at] | (data[at + 1] << 8);
-      if (ch == 0xFFFF) {
-        ++glyph;
-        in_sequence = false;
-      } else if (ch == 0xFFFE) {
-        in_sequence = true;
-      } else if (!in_sequence) {
-        font.glyph_of.emplace(ch, glyph);
-      }
-    }
-  } else if (data.size() >= 32 && le32(data, 0) == 0x864AB572) {
-    font.glyphs_at = le32(data, 8);
-    const std::uint32_t flags = le32(data, 12);
-    font.glyph_count = le32(data, 16);
-    font.glyph_bytes = le32(data, 20);
-    if (le32(data, 24) != 16 || le32(data, 28) != 8) {
-      error = "the font is not 8 x 16";
-      return false;
-    }
-    if (!(flags & 1)) {
-      error = "the font has no Unicode table";
-      return false;
-    }
-    std::size_t at = font.glyphs_at + font.glyph_count * font.glyph_bytes;
-    bool in_sequence = false;
-    for (std::size_t glyph = 0; glyph < font.glyph_count && at < data.size();) {
-      if (data[at] == 0xFF) {
-        ++glyph;
-        ++at;
-        in_sequence = false;
-      } else if (data[at] == 0xFE) {
-        in_sequence = true;
-        ++at;
-      } else {
-        const char32_t ch = utf8(data, at);
-        if (!in_sequence) font.glyph_of.emplace(ch, glyph);
-      }
-    }
-  } else {
+  const bool psf1 = data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04;
+  const bool psf2 = !psf1 && data.size() >= 32 && le32(data, 0) == 0x864AB572;
+  if (!psf1 && !psf2) {
     error = "not a PSF font";
     return false;
   }
-  if (font.glyph_bytes != 16) {
+  if (!(psf1 ? read_psf1(data, font, error) : read_psf2(data, font, error))) return false;
+  if (font.glyph_bytes != glyph_height) {
     error = "the font is not 8 x 16";
     return false;
   }

@@ -43,11 +43,10 @@ TranscriptDriver::TranscriptDriver(std::string_view script, std::ostream& out,
       out_(out),
       sheets_dir_(std::move(sheets_dir)),
       items_(parse_key_script(script)),
-      console_(ConsoleDevices{requests_, keys_, shared_screen_, clock_, *this, beeper_, *this,
+      console_(ConsoleDevices{requests_, keys_, shared_screen_, clock_, *this, *this, *this,
                               *this, *this}) {
   // The background check runs each time the virtual clock advances.
   clock_.on_advance = [this] { console_.printer_page().background_check(); };
-  beeper_.on_tone = [this] { out_ << "--- beep\n"; };
 }
 
 int TranscriptDriver::run() {
@@ -86,9 +85,11 @@ void TranscriptDriver::key_wanted() {
         clock_.advance(item.wait_ms);
         break;
       case Kind::ahead_begin:
-        // The key before this block was taken long ago: its moment has come already.
+        // The key before this block was taken long ago (a screen or a wait stands between):
+        // its moment has come already. The block is what this wait gets; the script's next
+        // key waits for the next one.
         press_ahead_block();
-        break;
+        return;
       case Kind::key:
       case Kind::command:
         ++next_;
@@ -118,8 +119,9 @@ void TranscriptDriver::press(const ScriptItem& item) {
   follow_with_ahead(press_one(item));
 }
 
-// After a key: an ahead block that follows it is pressed when that key is taken from the
-// buffer, or at once when the key never entered it.
+// After a key or button: an ahead block that follows it is pressed when that key is taken
+// from the buffer, or at once when the key never entered it (a button, a pause or close key,
+// a key that ends a pause hold or finds the buffer full).
 void TranscriptDriver::follow_with_ahead(bool entered_buffer) {
   if (next_ >= items_.size() || items_[next_].kind != Kind::ahead_begin) return;
   if (!entered_buffer) {
@@ -137,6 +139,10 @@ void TranscriptDriver::press_ahead_block() {
   while (items_[next_].kind != Kind::ahead_end) entered = press_one(items_[next_++]);
   ++next_;  // the \{/Ahead}
   follow_with_ahead(entered);
+}
+
+void TranscriptDriver::start_tone() {
+  out_ << "--- beep\n";
 }
 
 void TranscriptDriver::key_taken() {
@@ -170,7 +176,11 @@ BoxButton TranscriptDriver::show(BoxKind kind, std::string_view caption, std::st
                            : item.button == BoxButton::no ? "No"
                                                           : "OK";
         out_ << "--- button " << name << "\n";
-        return item.button;
+        const BoxButton button = item.button;
+        // A button never enters the key buffer: a block pressed ahead after it goes in
+        // with the press, before the program acts on the answer.
+        follow_with_ahead(false);
+        return button;
       }
       default:
         fail(item, "an error box is showing: only \\{Yes}, \\{No} and \\{OK} apply");

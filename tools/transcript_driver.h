@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/virtual_clock.h"
 #include "platform/key_input.h"
 #include "tools/key_script.h"
 
@@ -17,7 +17,7 @@ namespace imcalc {
 
 // Runs the calculator against a key script on virtual time, writing the transcript: the
 // screens, beeps, boxes and printed sheets, in the order they happen.
-class TranscriptDriver : KeyWaits, MessageBoxes, ProcessEnd, Spooler {
+class TranscriptDriver : KeyWaits, Beeper, MessageBoxes, ProcessEnd, Spooler {
  public:
   TranscriptDriver(std::string_view script, std::ostream& out,
                    std::optional<std::filesystem::path> sheets_dir);
@@ -32,6 +32,8 @@ class TranscriptDriver : KeyWaits, MessageBoxes, ProcessEnd, Spooler {
   // KeyWaits: the program waits for a key, or has taken one.
   void key_wanted() override;
   void key_taken() override;
+  // Beeper: write the beep.
+  void start_tone() override;
   // MessageBoxes: write the box, then take its button from the script.
   BoxButton show(BoxKind kind, std::string_view caption, std::string_view text) override;
   // ProcessEnd: the critical end.
@@ -67,7 +69,6 @@ class TranscriptDriver : KeyWaits, MessageBoxes, ProcessEnd, Spooler {
   KeyInput input_{keys_, requests_};
   SharedScreen shared_screen_;
   VirtualClock clock_;
-  CountingBeeper beeper_;
   Console console_;
 };
 

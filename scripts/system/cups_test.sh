@@ -50,6 +50,29 @@ quick_and_silent() {
 }
 quick_and_silent "no default destination" LPDEST=imcalc-no-such-queue
 quick_and_silent "no server" CUPS_SERVER="$work/no-cupsd.sock"
+# A server that accepts and never answers, at a socket path and at a host:port: each sheet
+# is given up silently within 5 s.
+stalled_server="$(dirname "$0")/../../tests/system/stalled_server.py"
+stalled() {
+  local what=$1 address=$2 server
+  shift 2
+  python3 "$stalled_server" "$address" 60 > "$work/stalled.out" &
+  server=$!
+  for _ in $(seq 100); do grep -q ready "$work/stalled.out" && break; sleep 0.1; done
+  env "$@" timeout 30 "$tool" send 2 > "$work/quiet.out" 2> "$work/quiet.err" ||
+    fail "$what: sending exited with $?"
+  kill "$server"
+  wait "$server" 2> /dev/null
+  [ -s "$work/quiet.err" ] && fail "$what: stderr: $(cat "$work/quiet.err")"
+  echo "$what: $(tr '\n' ' ' < "$work/quiet.out")"
+  awk '{ sub("ms=", "", $3); if ($3 > 5000) exit 1 }' "$work/quiet.out" ||
+    fail "$what: a sheet took more than 5 s"
+  [ "$(grep -c '^sheet' "$work/quiet.out")" -eq 2 ] || fail "$what: not two sheets"
+}
+stalled "stalled server at a socket" "$work/stalled.sock" CUPS_SERVER="$work/stalled.sock"
+port=$((40000 + RANDOM % 20000))
+stalled "stalled server at localhost:$port" "$port" CUPS_SERVER="localhost:$port"
+stalled "stalled server, a named queue" "$work/stalled.sock" CUPS_SERVER="$work/stalled.sock" LPDEST=PDF
 if [ -n "$cups_started_pid" ]; then
   cups_queue_stop
   quick_and_silent "cupsd stopped"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "calculator/calculator.h"
-#include "platform/headless.h"
+#include "tests/support/headless.h"
 #include "platform/screen_picture.h"
 
 namespace {

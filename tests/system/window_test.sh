@@ -363,6 +363,123 @@ CONF
     sleep 1
     [ "$(jobs_known_to_cups)" -eq "$before" ] || fail "a job was printed: $(lpstat -W all -o)"
     ;;
+  display_lost)
+    # Each run on an X server of its own, killed with the report's last sheet pending: the
+    # crash this guards against came in only some of the runs.
+    [ -z "${IMCALC_TEST_DISPLAY:-}" ] || fail "needs an X server of its own: unset IMCALC_TEST_DISPLAY"
+    for run in 1 2 3 4 5 6 7 8 9 10; do
+      [ $((run % 2)) -eq 0 ] && signal=KILL || signal=TERM
+      "$0" display_lost_once "$imcalc" "$picture_check" "$wm_delete" "$transcript_driver" "$signal" ||
+        fail "run $run (X server killed with SIG$signal)"
+    done
+    ;;
+  display_lost_once)
+    signal=${6:-KILL}
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    start_app
+    type_answers "${report_answers[@]}"
+    kill -s "$signal" "$xvfb_pid"
+    wait "$xvfb_pid" 2> /dev/null
+    xvfb_pid=""
+    expect_exit 0
+    cups_queue_wait_for "$work" 1
+    [ "$(ls "$work/out" | grep -c '\.pdf$')" -eq 1 ] || fail "the pending sheet was not printed"
+    ;;
+  termination_signals)
+    # Each with the report's last sheet pending: it is printed before the end.
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    sheets=0
+    for signal in TERM INT HUP; do
+      start_app
+      type_answers "${report_answers[@]}"
+      echo "SIG$signal with a sheet pending"
+      kill -s "$signal" "$app_pid"
+      expect_exit 0 || fail "SIG$signal"
+      sheets=$((sheets + 1))
+      cups_queue_wait_for "$work" "$sheets"
+      [ "$(ls "$work/out" | grep -c '\.pdf$')" -eq "$sheets" ] ||
+        fail "SIG$signal: the pending sheet was not printed"
+    done
+    ;;
+  window_hints)
+    # Both windows keep their size, and the box is a dialog; both name the program.
+    start_app
+    hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+    grep -q 'minimum size: 640 by 400$' <<< "$hints" && grep -q 'maximum size: 640 by 400$' <<< "$hints" ||
+      fail "the window's size hints: $hints"
+    xprop -id "$window" WM_CLASS | grep -q '= "imcalc", "Imcalc"$' || fail "WM_CLASS: $(xprop -id "$window" WM_CLASS)"
+    keys_to_infinity
+    find_box
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    hints=$(xprop -id "$box" WM_NORMAL_HINTS)
+    grep -q "minimum size: $WIDTH by $HEIGHT\$" <<< "$hints" && grep -q "maximum size: $WIDTH by $HEIGHT\$" <<< "$hints" ||
+      fail "the box's size hints ($WIDTH x $HEIGHT): $hints"
+    xprop -id "$box" WM_CLASS | grep -q '= "imcalc", "Imcalc"$' || fail "the box's WM_CLASS: $(xprop -id "$box" WM_CLASS)"
+    xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_DIALOG$' ||
+      fail "the box's window type: $(xprop -id "$box" _NET_WM_WINDOW_TYPE)"
+    ;;
+  window_leaves_at_close)
+    # The orderly end held up by a sound device that never opens (a FIFO that nobody reads):
+    # at each kind of close the windows leave the screen at once, not frozen on it meanwhile.
+    mkfifo "$work/held.wav"
+    printf '[general]\ndrivers = wave\n[wave]\nfile = %s\n' "$work/held.wav" > "$work/alsoft.conf"
+    export ALSOFT_CONF=$work/alsoft.conf
+    for close in alt+F4 ctrl+Pause SIGTERM box_no; do
+      start_app
+      box=""
+      case $close in
+        SIGTERM) kill -s TERM "$app_pid" ;;
+        box_no)
+          keys_to_infinity
+          find_box
+          xdotool windowfocus --sync "$box"
+          xdotool key n
+          ;;
+        *) xdotool key "$close" ;;
+      esac
+      gone=""
+      for _ in $(seq 60); do
+        xwininfo -id "$window" > /dev/null 2>&1 || { gone=1; break; }
+        sleep 0.05
+      done
+      [ -n "$gone" ] || fail "$close: the window stays on the screen while the program ends"
+      [ -z "$box" ] || ! xwininfo -id "$box" > /dev/null 2>&1 || fail "$close: the box stays on the screen"
+      # The sound device opens at last, and the orderly end goes on.
+      cat "$work/held.wav" > /dev/null &
+      expect_exit 0
+    done
+    ;;
+  report_stalled_server)
+    # A print server that accepts and never answers: each sheet of a report is given up
+    # within 5 s, and a close while a sheet is being sent ends the process within 6 s.
+    python3 "$(dirname "$0")/stalled_server.py" "$work/stalled.sock" 150 > "$work/stalled.out" &
+    stalled_pid=$!
+    for _ in $(seq 100); do grep -q ready "$work/stalled.out" && break; sleep 0.1; done
+    export CUPS_SERVER=$work/stalled.sock
+    start_app
+    # Order 99 with every product inside: a form feed after every 40 rows.
+    type_answers "" "" 1 2 3 4 5 5000 10000 99 ""
+    xdotool type P
+    xdotool key Return
+    for _ in $(seq 300); do [ "$(grep -c '^accept' "$work/stalled.out")" -ge 3 ] && break; sleep 0.1; done
+    # From one sheet's connection to the next: what a sheet costs.
+    sheets=$(awk '/^accept/ { if (n++) printf "%d ", ($2 - last) * 1000; last = $2 }' "$work/stalled.out")
+    echo "sheets during the report took (ms): $sheets"
+    [ "$(wc -w <<< "$sheets")" -ge 2 ] || fail "fewer than three sheets tried: $(cat "$work/stalled.out")"
+    for ms in $sheets; do [ "$ms" -le 5000 ] || fail "a sheet took $ms ms"; done
+    # Halfway through a sheet's send.
+    sleep 2
+    start=$(date +%s%N)
+    "$wm_delete" "$window" || fail "could not send WM_DELETE_WINDOW"
+    for _ in $(seq 300); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.02; done
+    took=$((($(date +%s%N) - start) / 1000000))
+    echo "the close took $took ms"
+    [ "$took" -le 6000 ] || fail "the process ended $took ms after the close"
+    expect_exit 0
+    kill "$stalled_pid" 2> /dev/null
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

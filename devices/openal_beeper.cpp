@@ -1,4 +1,4 @@
-#include "platform/openal_beeper.h"
+#include "devices/openal_beeper.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/beep_samples.h"
 
 namespace imcalc {
 
@@ -16,8 +18,6 @@ namespace {
 void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
 
 void silence_sound_libraries() {
-  // A level the user set is kept.
-  setenv("ALSOFT_LOGLEVEL", "0", 0);
   void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
   if (alsa == nullptr) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
@@ -30,20 +30,9 @@ void silence_sound_libraries() {
 
 }  // namespace
 
-std::vector<std::int16_t> beep_samples(int rate_hz) {
-  const double periods = std::floor(beep_length_s * beep_tone_hz);
-  // The samples before the last rising zero crossing inside the tone's length.
-  const auto count = static_cast<std::size_t>(std::ceil(periods * rate_hz / beep_tone_hz));
-  std::vector<std::int16_t> samples(count * 2);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double cycles = static_cast<double>(i) * beep_tone_hz / rate_hz;
-    const double phase = cycles - std::floor(cycles);
-    const double level = phase < 0.25 ? 4 * phase : phase < 0.75 ? 2 - 4 * phase : 4 * phase - 4;
-    const auto sample = static_cast<std::int16_t>(std::lround(level * 32767));
-    samples[2 * i] = sample;
-    samples[2 * i + 1] = sample;
-  }
-  return samples;
+void prepare_sound_environment() {
+  // A level the user set is kept.
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
 }
 
 struct OpenAlBeeper::Device {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/backends.h"
-#include "platform/gl_picture.h"
+#include "devices/gl_picture.h"
 #include "platform/requests.h"
 
 namespace imcalc {
@@ -63,7 +63,10 @@ class WindowBoxes : public MessageBoxes {
   std::string text_;
   BoxButton answer_ = BoxButton::ok;
 
-  // Main thread only.
+  // Main thread only: the box being shown, copied from the request above.
+  BoxKind box_kind_ = BoxKind::ok;
+  std::string box_caption_;
+  std::string box_text_;
   int owner_id_ = 0;
   unsigned long owner_x_window_ = 0;
   int box_id_ = 0;

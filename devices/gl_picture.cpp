@@ -1,4 +1,4 @@
-#include "platform/gl_picture.h"
+#include "devices/gl_picture.h"
 
 #include <GL/glew.h>
 

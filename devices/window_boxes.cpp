@@ -1,4 +1,4 @@
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 
 #include <GL/glew.h>
 // GLEW first: it must come before any other GL header.
@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "platform/font_8x16.h"
+#include "devices/glut_window.h"
 
 namespace imcalc {
 
@@ -92,11 +93,25 @@ void WindowBoxes::attach(int owner_window_id, unsigned long owner_x_window) {
 }
 
 void WindowBoxes::poll() {
-  std::lock_guard guard(lock_);
-  if (state_ == State::asked && box_id_ == 0) {
+  bool open = false;
+  bool close = false;
+  {
+    std::lock_guard guard(lock_);
+    if (state_ == State::asked && box_id_ == 0) {
+      box_kind_ = kind_;
+      box_caption_ = caption_;
+      box_text_ = text_;
+      state_ = State::open;
+      open = true;
+    } else if (state_ != State::open && box_id_ != 0) {
+      close = true;
+    }
+  }
+  // The windows are made and destroyed outside the lock: should the display be lost there,
+  // this thread stays in Xlib for good, and the program thread must still see its stop.
+  if (open) {
     open_box();
-    state_ = State::open;
-  } else if (state_ != State::open && box_id_ != 0) {
+  } else if (close) {
     close_box();
   }
 }
@@ -105,8 +120,8 @@ void WindowBoxes::open_box() {
   lines_.clear();
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = text_.find('\n', start);
-    lines_.push_back(text_.substr(start, end == std::string::npos ? end : end - start));
+    const std::size_t end = box_text_.find('\n', start);
+    lines_.push_back(box_text_.substr(start, end == std::string::npos ? end : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -114,7 +129,7 @@ void WindowBoxes::open_box() {
   for (const std::string& line : lines_) longest = std::max(longest, line.size());
 
   buttons_.clear();
-  if (kind_ == BoxKind::yes_no) {
+  if (box_kind_ == BoxKind::yes_no) {
     buttons_.push_back({BoxButton::yes, "Yes", 0});
     buttons_.push_back({BoxButton::no, "No", 0});
   } else {
@@ -145,7 +160,8 @@ void WindowBoxes::open_box() {
   }
   glutInitWindowPosition(x, y);
   glutInitWindowSize(width_, height_);
-  box_id_ = glutCreateWindow(caption_.c_str());
+  box_id_ = glutCreateWindow(box_caption_.c_str());
+  describe_current_window(width_, height_, true);
   if (owner_x_window_ != 0) {
     XSetTransientForHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), owner_x_window_);
   }
@@ -165,11 +181,13 @@ void WindowBoxes::close_box() {
 }
 
 void WindowBoxes::answer(BoxButton button) {
-  std::lock_guard guard(lock_);
-  if (state_ == State::open) {
-    answer_ = button;
-    state_ = State::answered;
-    answered_.notify_all();
+  {
+    std::lock_guard guard(lock_);
+    if (state_ == State::open) {
+      answer_ = button;
+      state_ = State::answered;
+      answered_.notify_all();
+    }
   }
   if (box_id_ != 0) close_box();
 }

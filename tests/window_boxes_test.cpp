@@ -1,4 +1,4 @@
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,19 @@
-#include "platform/glut_window.h"
+#include "devices/glut_window.h"
 
 #include <GL/glew.h>
 // GLEW first: it must come before any other GL header.
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
-#include "platform/box_window.h"
+#include "devices/window_boxes.h"
 
 namespace imcalc {
 
@@ -22,6 +26,20 @@ constexpr unsigned poll_interval_ms = 4;
 constexpr long blink_refreshes = 8;
 
 GlutWindow* active_window = nullptr;
+// Set once, before any thread starts.
+Requests* lost_display_requests = nullptr;
+
+// Xlib calls this on the thread that found the display connection broken (the server ended or
+// went away), for any of the program's connections. Returning would let Xlib run exit() while
+// other threads still work, so the thread asks for the close and waits here for the orderly
+// end, which ends the process. Printing needs no display.
+int on_display_lost(Display*) {
+  if (lost_display_requests != nullptr) lost_display_requests->request_close();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+char program_instance[] = "imcalc";
+char program_class[] = "Imcalc";
 
 }  // namespace
 
@@ -91,12 +109,47 @@ struct GlutWindow::X11Keys {
   }
 };
 
-void prepare_window_system() {
+void prepare_window_system(Requests& requests) {
   XInitThreads();
+  lost_display_requests = &requests;
+  XSetIOErrorHandler(on_display_lost);
 }
 
-GlutWindow::GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes)
-    : screen_(screen), keys_(keys), boxes_(boxes), rgb_(picture_width_px * picture_height_px * 3) {}
+void describe_current_window(int width, int height, bool dialog) {
+  Display* display = glXGetCurrentDisplay();
+  const Window window = glXGetCurrentDrawable();
+  if (display == nullptr || window == 0) return;
+  // freeglut's own hints (the position asked for with -geometry) are kept.
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints != nullptr) {
+    long supplied = 0;
+    XGetWMNormalHints(display, window, hints, &supplied);
+    // The picture is drawn for this size: at any other the letters would be garbled, and a
+    // box's clicks would miss its buttons.
+    hints->flags |= PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+  }
+  XClassHint class_hint{program_instance, program_class};
+  XSetClassHint(display, window, &class_hint);
+  if (dialog) {
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialog_type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialog_type), 1);
+  }
+  XFlush(display);
+}
+
+GlutWindow::GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes,
+                       const Requests& requests)
+    : screen_(screen),
+      keys_(keys),
+      boxes_(boxes),
+      requests_(requests),
+      rgb_(picture_width_px * picture_height_px * 3) {}
 
 GlutWindow::~GlutWindow() {
   if (active_window == this) active_window = nullptr;
@@ -110,6 +163,7 @@ void GlutWindow::run(int& argc, char** argv) {
   glutInitWindowSize(picture_width_px, picture_height_px);
   window_id_ = glutCreateWindow("Untitled");
   window_open_ = true;
+  describe_current_window(picture_width_px, picture_height_px, false);
   glewInit();
 
   Display* own_display = glXGetCurrentDisplay();
@@ -131,6 +185,9 @@ void GlutWindow::run(int& argc, char** argv) {
   refresh();
   glutTimerFunc(poll_interval_ms, on_timer, 0);
   glutMainLoop();
+  // freeglut has destroyed its windows and closed its connection.
+  window_open_ = false;
+  x11_keys_.reset();
 }
 
 void GlutWindow::refresh() {
@@ -225,6 +282,13 @@ void GlutWindow::on_close() {
 
 void GlutWindow::on_timer(int) {
   GlutWindow& self = *active_window;
+  if (self.requests_.close_requested()) {
+    // The orderly end may take a while (the pending sheet is printed): a window that no
+    // longer answers must not stand on the screen meanwhile. Leaving the loop destroys the
+    // window and any box.
+    glutLeaveMainLoop();
+    return;
+  }
   self.read_x11_keys(false);
   self.boxes_.poll();
   // The background's refresh passes keep the blink's time; a changed screen is shown at

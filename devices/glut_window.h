@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gl_picture.h"
+#include "devices/gl_picture.h"
 #include "platform/key_input.h"
 #include "platform/requests.h"
 #include "platform/screen_picture.h"
@@ -24,14 +24,20 @@ std::optional<Key> key_from_glut_special(int glut_key);
 std::optional<KeyCommand> command_from_x11_key(unsigned long keysym, bool ctrl);
 
 // Makes Xlib safe for use from several threads (the sound library may open a connection of
-// its own while the window opens). Called first in main, before any thread starts.
-void prepare_window_system();
+// its own while the window opens), and makes a lost display connection a close request.
+// Called first in main, before any thread starts.
+void prepare_window_system(Requests& requests);
+
+// Main thread: tells the window manager that the current window keeps its size of width x
+// height and belongs to this program; a box is also marked as a dialog.
+void describe_current_window(int width, int height, bool dialog);
 
 // The program's window: the text screen drawn in 640 x 400 pixels, and the keyboard. It runs
-// on the main thread; only request_refresh may be called from another.
+// on the main thread; only request_refresh may be called from another. Once a close is
+// requested it takes its windows off the screen at once, while the orderly end runs.
 class GlutWindow {
  public:
-  GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes);
+  GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes, const Requests& requests);
   ~GlutWindow();
   GlutWindow(const GlutWindow&) = delete;
   GlutWindow& operator=(const GlutWindow&) = delete;
@@ -40,7 +46,7 @@ class GlutWindow {
   void request_refresh() { refresh_wanted_.store(true, std::memory_order_release); }
 
   // Main thread: opens the window titled "Untitled" and runs the event loop. Returns only
-  // when the loop has ended (the window was closed).
+  // when the loop has ended (the window was closed, or a close was requested).
   void run(int& argc, char** argv);
 
  private:
@@ -59,6 +65,7 @@ class GlutWindow {
   SharedScreen& screen_;
   KeyInput& keys_;
   WindowBoxes& boxes_;
+  const Requests& requests_;
   std::atomic<bool> refresh_wanted_{false};
   int window_id_ = 0;
   bool window_open_ = false;

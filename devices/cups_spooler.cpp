@@ -1,0 +1,289 @@
+#include "devices/cups_spooler.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <new>
+#include <thread>
+
+namespace imcalc {
+
+namespace {
+
+constexpr double points_per_hundredth_mm = 72.0 / 2540.0;
+static_assert(sheet_width_px % 32 == 0, "a mask row is whole 32-bit words");
+
+const char* no_password(const char*, http_t*, const char*, const char*, void*) {
+  return nullptr;
+}
+
+// Asked whenever a wait on the connection has lasted this long: the server's silence is
+// noticed within this time of the sheet's patience running out.
+constexpr double wait_check_s = 0.1;
+
+int keep_waiting(http_t*, void* patience) {
+  return static_cast<const Patience*>(patience)->ms_left() > 0 ? 1 : 0;
+}
+
+class LibCups : public CupsCalls {
+ public:
+  http_t* connect(const Patience& patience) override {
+    // Per thread in libcups: never let it ask for a password on the terminal.
+    cupsSetPasswordCB2(no_password, nullptr);
+    const int ms = patience.ms_left();
+    if (ms <= 0) return nullptr;
+    // cupsServer() is the host without its port, or a socket path; ippPort() the port.
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
+    // The patience outlives the connection: the spooler closes it first.
+    if (http != nullptr) {
+      httpSetTimeout(http, wait_check_s, keep_waiting,
+                     const_cast<void*>(static_cast<const void*>(&patience)));
+    }
+    return http;
+  }
+  void close(http_t* http) override { httpClose(http); }
+  cups_dest_t* default_dest(http_t* http) override {
+    return cupsGetNamedDest(http, nullptr, nullptr);
+  }
+  void free_dest(cups_dest_t* dest) override { cupsFreeDests(1, dest); }
+  cups_dinfo_t* copy_dest_info(http_t* http, cups_dest_t* dest) override {
+    return cupsCopyDestInfo(http, dest);
+  }
+  void free_dest_info(cups_dinfo_t* info) override { cupsFreeDestInfo(info); }
+  bool media_default(http_t* http, cups_dest_t* dest, cups_dinfo_t* info,
+                     cups_size_t& size) override {
+    // cupsGetDestMediaDefault takes US Letter when the destination carries no "media" option
+    // of its own, whatever the printer's default; so the printer's default is asked first.
+    const char* name = cupsGetOption("media", dest->num_options, dest->options);
+    if (name == nullptr) {
+      ipp_attribute_t* media = cupsFindDestDefault(http, dest, info, "media");
+      if (media != nullptr) name = ippGetString(media, 0, nullptr);
+    }
+    if (name != nullptr &&
+        cupsGetDestMediaByName(http, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0) {
+      return true;
+    }
+    return cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
+  }
+  bool create_job(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const char* title,
+                  int& job_id) override {
+    job_id = 0;
+    const ipp_status_t status = cupsCreateDestJob(http, dest, info, &job_id, title, 0, nullptr);
+    return status <= IPP_STATUS_OK_EVENTS_COMPLETE && job_id > 0;
+  }
+  bool start_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int job_id,
+                      const char* name) override {
+    return cupsStartDestDocument(http, dest, info, job_id, name, CUPS_FORMAT_PDF, 0, nullptr, 1) ==
+           HTTP_STATUS_CONTINUE;
+  }
+  bool write_data(http_t* http, const char* data, std::size_t size) override {
+    return cupsWriteRequestData(http, data, size) == HTTP_STATUS_CONTINUE;
+  }
+  bool finish_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) override {
+    return cupsFinishDestDocument(http, dest, info) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  }
+  void cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
+    cupsCancelDestJob(http, dest, job_id);
+  }
+};
+
+class SteadyClock : public Clock {
+ public:
+  std::int64_t now_ms() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+// The sheet's patience: its own time, or less once the orderly end has set a limit.
+class SheetPatience : public Patience {
+ public:
+  SheetPatience(Clock& clock, std::int64_t end_ms, const std::atomic<std::int64_t>& limit_ms)
+      : clock_(clock), end_ms_(end_ms), limit_ms_(limit_ms) {}
+  int ms_left() const override {
+    const std::int64_t end = std::min(end_ms_, limit_ms_.load(std::memory_order_relaxed));
+    // Never more than the sheet's own time, so it fits an int.
+    return static_cast<int>(std::max<std::int64_t>(end - clock_.now_ms(), 0));
+  }
+
+ private:
+  Clock& clock_;
+  std::int64_t end_ms_;
+  const std::atomic<std::int64_t>& limit_ms_;
+};
+
+// What one sheet holds of libcups, each released through the calls that made it, also when
+// the sheet is abandoned by an exception.
+template <typename T, void (CupsCalls::*release)(T*)>
+struct Release {
+  CupsCalls* calls;
+  void operator()(T* held) const { (calls->*release)(held); }
+};
+using Connection = std::unique_ptr<http_t, Release<http_t, &CupsCalls::close>>;
+using Dest = std::unique_ptr<cups_dest_t, Release<cups_dest_t, &CupsCalls::free_dest>>;
+using DestInfo = std::unique_ptr<cups_dinfo_t, Release<cups_dinfo_t, &CupsCalls::free_dest_info>>;
+
+// A server that closes the connection mid-write must not kill the process with SIGPIPE:
+// the signal is blocked on this thread for the send and a pending one is swallowed.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~SigpipeBlock() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec no_wait{0, 0};
+      sigtimedwait(&pipe_, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeBlock(const SigpipeBlock&) = delete;
+  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t old_{};
+};
+
+cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+}
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+// The sheet's black pixels as a one-bit mask: a small stencil in the PDF.
+Surface sheet_ink(const Sheet& sheet) {
+  Surface ink(cairo_image_surface_create(CAIRO_FORMAT_A1, sheet_width_px, sheet_height_px));
+  if (cairo_surface_status(ink.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_flush(ink.get());
+  unsigned char* data = cairo_image_surface_get_data(ink.get());
+  const int stride = cairo_image_surface_get_stride(ink.get());
+  for (int y = 0; y < sheet_height_px; ++y) {
+    auto* words = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::fill(words, words + sheet_width_px / 32, 0u);
+    const std::uint8_t* in = sheet.pixels.data() + static_cast<std::size_t>(y) * sheet_width_px;
+    for (int x = 0; x < sheet_width_px; ++x) {
+      if (in[x] >= 128) continue;
+      // Cairo packs the first pixel of a word in its low bit on little-endian machines.
+      const int bit = std::endian::native == std::endian::little ? x % 32 : 31 - x % 32;
+      words[x / 32] |= 1u << bit;
+    }
+  }
+  cairo_surface_mark_dirty(ink.get());
+  return ink;
+}
+
+}  // namespace
+
+CupsCalls& libcups_calls() {
+  static LibCups calls;
+  return calls;
+}
+
+Clock& machine_clock() {
+  static SteadyClock clock;
+  return clock;
+}
+
+std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t& media) {
+  const std::size_t pixel_count = static_cast<std::size_t>(sheet_width_px) * sheet_height_px;
+  if (sheet.pixels.size() != pixel_count) return std::nullopt;
+  const double area_width_pt = (media.width - media.left - media.right) * points_per_hundredth_mm;
+  const double area_height_pt = (media.length - media.top - media.bottom) * points_per_hundredth_mm;
+  if (area_width_pt <= 0 || area_height_pt <= 0) return std::nullopt;
+
+  std::string pdf;
+  Surface ink = sheet_ink(sheet);
+  if (!ink) return std::nullopt;
+  Surface page(cairo_pdf_surface_create_for_stream(append_to_string, &pdf,
+                                                   media.width * points_per_hundredth_mm,
+                                                   media.length * points_per_hundredth_mm));
+  {
+    Context cr(cairo_create(page.get()));
+    cairo_translate(cr.get(), media.left * points_per_hundredth_mm,
+                    media.top * points_per_hundredth_mm);
+    // Each direction stretched on its own: the printable area decides, not the aspect.
+    cairo_scale(cr.get(), area_width_pt / sheet_width_px, area_height_pt / sheet_height_px);
+    cairo_pattern_t* mask = cairo_pattern_create_for_surface(ink.get());
+    cairo_pattern_set_filter(mask, CAIRO_FILTER_NEAREST);
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    cairo_mask(cr.get(), mask);
+    cairo_pattern_destroy(mask);
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  }
+  cairo_surface_finish(page.get());
+  if (cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  return pdf;
+}
+
+CupsSpooler::CupsSpooler(CupsCalls& calls, Clock* clock)
+    : calls_(calls),
+      clock_(clock != nullptr ? *clock : machine_clock()),
+      sends_end_ms_(std::numeric_limits<std::int64_t>::max()) {}
+
+void CupsSpooler::end_sends_within(int ms) {
+  sends_end_ms_.store(clock_.now_ms() + ms, std::memory_order_relaxed);
+}
+
+void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
+  try {
+    const SigpipeBlock block_sigpipe;
+    // Declared before the connection, which calls it until it is closed.
+    const SheetPatience patience(clock_, clock_.now_ms() + sheet_ms, sends_end_ms_);
+    if (patience.ms_left() == 0) return;
+    const Connection http(calls_.connect(patience), {&calls_});
+    if (!http) return;
+    const Dest dest(calls_.default_dest(http.get()), {&calls_});
+    if (!dest) return;
+    const DestInfo info(calls_.copy_dest_info(http.get(), dest.get()), {&calls_});
+    if (!info) return;
+    cups_size_t media{};
+    if (!calls_.media_default(http.get(), dest.get(), info.get(), media)) return;
+    const std::optional<std::string> pdf = make_sheet_pdf(sheet, media);
+    const std::string name(job_name);
+    int job_id = 0;
+    if (!pdf || !calls_.create_job(http.get(), dest.get(), info.get(), name.c_str(), job_id)) {
+      return;
+    }
+    bool sent = false;
+    if (calls_.start_document(http.get(), dest.get(), info.get(), job_id, name.c_str())) {
+      const bool written = calls_.write_data(http.get(), pdf->data(), pdf->size());
+      // The document's request is ended either way; only a whole one counts.
+      sent = calls_.finish_document(http.get(), dest.get(), info.get()) && written;
+    }
+    // A server that has stopped answering would not hear the cancel either.
+    if (!sent && patience.ms_left() > 0) calls_.cancel_job(http.get(), dest.get(), job_id);
+  } catch (const std::bad_alloc&) {
+    // The sheet is lost, like any other failure to print it.
+  }
+}
+
+}  // namespace imcalc
