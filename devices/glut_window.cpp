@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -149,22 +150,35 @@ void GlutWindow::run(int& argc, char** argv) {
 }
 
 void GlutWindow::refresh() {
-  ScreenPicture next;
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      next.cells[TextScreen::index(row, column)] = screen_.cell(row, column);
-    }
+  ScreenPicture next = picture_;
+  if (!picture_made_ || screen_.version() != cells_version_) {
+    cells_version_ = screen_.read(next.cells);
   }
   next.cursor_row = screen_.cursor_row();
   next.cursor_column = screen_.cursor_column();
   next.cursor_shown = screen_.cursor_shown();
   next.blink_on = (refresh_count_ / blink_refreshes) % 2 == 0;
-  ++refresh_count_;
-  // Drawing only a changed picture keeps the program idle while it waits at a prompt.
-  if (next != picture_ || refresh_count_ == 1) {
-    picture_ = next;
-    if (window_open_) glutPostWindowRedisplay(window_id_);
+  // Only a changed picture is drawn, and only its changed rows made anew: at a prompt the
+  // window draws no more than the cursor's blink.
+  RowRange rows{1, screen_rows};
+  if (picture_made_) {
+    rows = render_changes(picture_, next, rgb_);
+  } else {
+    render_picture(next, rgb_);
+    picture_made_ = true;
   }
+  picture_ = next;
+  if (rows.empty()) return;
+  const int first_px = (rows.first - 1) * cell_height_px;
+  const int end_px = rows.last * cell_height_px;
+  if (upload_first_px_ < upload_end_px_) {
+    upload_first_px_ = std::min(upload_first_px_, first_px);
+    upload_end_px_ = std::max(upload_end_px_, end_px);
+  } else {
+    upload_first_px_ = first_px;
+    upload_end_px_ = end_px;
+  }
+  if (window_open_) glutPostWindowRedisplay(window_id_);
 }
 
 void GlutWindow::read_x11_keys(bool sync) {
@@ -177,9 +191,11 @@ void GlutWindow::read_x11_keys(bool sync) {
 
 void GlutWindow::on_display() {
   GlutWindow& self = *active_window;
-  render_picture(self.picture_, self.rgb_);
-  self.gl_picture_.draw(self.rgb_, picture_width_px, picture_height_px, self.window_width_,
-                        self.window_height_);
+  // An expose or a restore draws the picture as it stands; only new rows go to GL.
+  self.gl_picture_.draw_changed(self.rgb_, picture_width_px, picture_height_px,
+                                self.upload_first_px_, self.upload_end_px_, self.window_width_,
+                                self.window_height_);
+  self.upload_first_px_ = self.upload_end_px_ = 0;
   glutSwapBuffers();
 }
 
@@ -226,7 +242,13 @@ void GlutWindow::on_timer(int) {
   }
   self.read_x11_keys(false);
   self.boxes_.poll();
-  if (self.refresh_wanted_.exchange(false, std::memory_order_acq_rel)) self.refresh();
+  // The background's refresh passes keep the blink's time; a changed screen is shown at
+  // once rather than at the next pass, so an echo does not wait for one.
+  const bool pass = self.refresh_wanted_.exchange(false, std::memory_order_acq_rel);
+  if (pass) ++self.refresh_count_;
+  if (!self.keys_.pause_held() && (pass || self.screen_.version() != self.cells_version_)) {
+    self.refresh();
+  }
   glutTimerFunc(poll_interval_ms, on_timer, 0);
 }
 

@@ -67,9 +67,14 @@ class GlutWindow {
   bool window_open_ = false;
   int window_width_ = picture_width_px;
   int window_height_ = picture_height_px;
+  // The picture drawn (or about to be), its pixels, and the pixel rows not yet handed to GL.
   ScreenPicture picture_{};
+  bool picture_made_ = false;
+  std::uint64_t cells_version_ = 0;
   long refresh_count_ = 0;
   std::vector<std::uint8_t> rgb_;
+  int upload_first_px_ = 0;
+  int upload_end_px_ = 0;
   GlPicture gl_picture_;
   std::unique_ptr<X11KeyReader> x11_keys_;
 };
