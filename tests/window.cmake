@@ -28,13 +28,15 @@ foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
             $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
             $<TARGET_FILE:imcalc-transcript>)
-  set_tests_properties(system/window/${case} PROPERTIES LABELS system TIMEOUT ${system_timeout})
+  set_tests_properties(system/window/${case} PROPERTIES
+    LABELS system TIMEOUT ${system_timeout} SKIP_RETURN_CODE 77)
 endforeach()
-# The window through a report to the real spooler; they share the one cupsd.
+# The window through a report to the real spooler, each to a cupsd of its own.
 foreach(case IN ITEMS report_to_pdf report_close report_without_printer)
   add_test(NAME system/report/${case}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
             $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
             $<TARGET_FILE:imcalc-transcript>)
-  set_tests_properties(system/report/${case} PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT ${system_timeout})
+  set_tests_properties(system/report/${case} PROPERTIES
+    LABELS system TIMEOUT ${system_timeout} SKIP_RETURN_CODE 77)
 endforeach()
