@@ -26,6 +26,8 @@ cups_queue_start() {
   [ -x /usr/lib/cups/daemon/cups-exec ] ||
     { echo "SKIP: /usr/lib/cups/daemon/cups-exec not found: install the Debian package cups"; exit 77; }
   export PATH=$PATH:/usr/sbin
+  # A domain socket's path holds at most 107 bytes.
+  [ ${#root} -le 100 ] || fail "the test's folder $root is too long a path for cupsd's socket (set TMPDIR shorter)"
   mkdir -p "$root"/{bin/backend,cache,log,spool/tmp,state,home} "$work/out"
   # The programs cupsd starts come from the system, apart from the backend.
   ln -s /usr/lib/cups/daemon "$root/bin/daemon"
