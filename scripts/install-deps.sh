@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the program and its tests need.
 # Usage: scripts/install-deps.sh [build|test]   (test adds the tools the system tests drive)
+# Asks for nothing when every package is there; otherwise installs the missing ones, through
+# sudo when not run by root.
 set -euo pipefail
 want=${1:-build}
 
@@ -14,7 +16,7 @@ build_packages=(
 test_packages=(
   clang libclang-rt-dev
   xvfb xauth xdotool x11-utils imagemagick
-  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  cups cups-client poppler-utils
   sox libopenal1
 )
 
@@ -28,7 +30,11 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo > /dev/null || { echo "missing packages, and no sudo to install them: ${missing[*]}" >&2; exit 1; }
+  echo "installing the missing packages through sudo: ${missing[*]}" >&2
+  sudo="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

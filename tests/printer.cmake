@@ -19,5 +19,5 @@ if(IMCALC_WINDOW)
   target_link_libraries(imcalc-cups-sheets PRIVATE imcalc_device_libraries)
   add_test(NAME system/cups
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/system/cups_test.sh $<TARGET_FILE:imcalc-cups-sheets>)
-  set_tests_properties(system/cups PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT 120)
+  set_tests_properties(system/cups PROPERTIES LABELS system TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()

@@ -17,38 +17,30 @@ if(IMCALC_TSAN)
 else()
   set(system_timeout 150)
 endif()
+
+# One case of system/window_test.sh: each starts an X server and, where it prints, a cupsd of
+# its own, so cases run side by side. A missing tool is a skip (exit code 77).
+function(imcalc_window_case group case timeout)
+  add_test(NAME system/${group}/${case}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
+            $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
+            $<TARGET_FILE:imcalc-transcript>)
+  set_tests_properties(system/${group}/${case} PROPERTIES
+    LABELS system TIMEOUT ${timeout} SKIP_RETURN_CODE 77)
+endfunction()
+
 foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_break
-                      ctrl_scroll_lock error_box_no error_box_yes beep
-                      beep_without_device)
-  add_test(NAME system/window/${case}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
-            $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
-            $<TARGET_FILE:imcalc-transcript>)
-  set_tests_properties(system/window/${case} PROPERTIES LABELS system TIMEOUT ${system_timeout})
+                      ctrl_scroll_lock error_box_no error_box_yes beep beep_without_device
+                      window_hints window_leaves_at_close)
+  imcalc_window_case(window ${case} ${system_timeout})
 endforeach()
-# The window through a report to the real spooler; they share the one cupsd.
+# The window through a report to the spooler.
 foreach(case IN ITEMS report_to_pdf report_close report_without_printer report_stalled_server)
-  add_test(NAME system/report/${case}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
-            $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
-            $<TARGET_FILE:imcalc-transcript>)
-  set_tests_properties(system/report/${case} PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT ${system_timeout})
-endforeach()
-# The windows as the window manager sees them, and as they leave the screen at a close.
-foreach(case IN ITEMS window_hints window_leaves_at_close)
-  add_test(NAME system/window/${case}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
-            $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
-            $<TARGET_FILE:imcalc-transcript>)
-  set_tests_properties(system/window/${case} PROPERTIES LABELS system TIMEOUT ${system_timeout})
+  imcalc_window_case(report ${case} ${system_timeout})
 endforeach()
 # Ends from outside with a sheet pending: the display lost ten times over, the termination
-# signals. They print through the one cupsd.
+# signals.
+math(EXPR ends_timeout "${system_timeout} * 4")
 foreach(case IN ITEMS display_lost termination_signals)
-  add_test(NAME system/report/${case}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
-            $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
-            $<TARGET_FILE:imcalc-transcript>)
-  math(EXPR lost_timeout "${system_timeout} * 4")
-  set_tests_properties(system/report/${case} PROPERTIES LABELS system RUN_SERIAL TRUE TIMEOUT ${lost_timeout})
+  imcalc_window_case(report ${case} ${ends_timeout})
 endforeach()

@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
-# Sends sheets through the CUPS spooler to a real cupsd with a cups-pdf queue as the default
-# destination, and checks that each arrives as its own one-page PDF job named "Document"
-# showing the sheet's ink; then that sending is silent and prompt with no default
-# destination and with no server. Needs root and the Debian packages cups, cups-client,
-# printer-driver-cups-pdf and poppler-utils (scripts/install-deps.sh test).
+# Sends sheets through the CUPS spooler to a cupsd of the test's own with a queue as its
+# default destination, and checks that each arrives as its own one-page PDF job named
+# "Document" showing the sheet's ink; then that sending is silent and prompt with no default
+# destination and with no server. Runs as any user and leaves the machine's printing alone.
+# A missing tool (Debian packages cups, cups-client, poppler-utils) skips it (exit 77).
 # Usage: cups_test.sh PATH/TO/imcalc-cups-sheets
 set -u
 tool=$1
 fail() { echo "FAIL: $*"; exit 1; }
 
-for need in cupsd:cups lpadmin:cups-client lpoptions:cups-client lpstat:cups-client \
-            pdfinfo:poppler-utils pdftoppm:poppler-utils; do
-  command -v "${need%%:*}" >/dev/null 2>&1 || PATH=$PATH:/usr/sbin command -v "${need%%:*}" >/dev/null 2>&1 ||
-    fail "${need%%:*} is missing: install the Debian package ${need#*:}"
+for need in pdfinfo:poppler-utils pdftoppm:poppler-utils; do
+  command -v "${need%%:*}" > /dev/null 2>&1 ||
+    { echo "SKIP: ${need%%:*} not found: install the Debian package ${need#*:}"; exit 77; }
 done
 . "$(dirname "$0")/cups_queue.sh"
 
@@ -30,7 +29,7 @@ pdfs=("$work"/out/*.pdf)
 for pdf in "${pdfs[@]}"; do
   info=$(pdfinfo "$pdf") || fail "pdfinfo cannot read $pdf"
   grep -Eq '^Pages: +1$' <<< "$info" || fail "$pdf has not exactly one page"
-  grep -Eq '^Title: +\(?Document\)?$' <<< "$info" || fail "$pdf is not titled Document"
+  [ "$(cat "${pdf%.pdf}.title")" = Document ] || fail "$pdf is not titled Document: $(cat "${pdf%.pdf}.title")"
   pdftoppm -gray -r 100 -singlefile "$pdf" "$work/page" || fail "pdftoppm cannot render $pdf"
   "$tool" check "$work/page.pgm" || fail "$pdf does not show the sheet's ink where expected"
 done
@@ -73,10 +72,8 @@ stalled "stalled server at a socket" "$work/stalled.sock" CUPS_SERVER="$work/sta
 port=$((40000 + RANDOM % 20000))
 stalled "stalled server at localhost:$port" "$port" CUPS_SERVER="localhost:$port"
 stalled "stalled server, a named queue" "$work/stalled.sock" CUPS_SERVER="$work/stalled.sock" LPDEST=PDF
-if [ -n "$cups_started_pid" ]; then
-  cups_queue_stop
-  quick_and_silent "cupsd stopped"
-fi
+cups_queue_stop
+quick_and_silent "cupsd stopped"
 sleep 0.5
 [ "$(ls "$work/out" | grep -c '\.pdf$')" -eq 3 ] || fail "a job arrived without a default destination: $(ls -l "$work/out")"
 echo "PASS"

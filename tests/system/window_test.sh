@@ -16,10 +16,15 @@ fail() {
   echo "FAIL: $*"
   exit 1
 }
+# A tool that is not installed: the test is skipped (CTest's SKIP_RETURN_CODE).
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
 
-for tool in Xvfb xdpyinfo xdotool xwininfo xprop import convert sox; do
+for tool in Xvfb xdotool xwininfo xprop import convert compare sox; do
   command -v "$tool" > /dev/null ||
-    fail "$tool not found: install xvfb, xdotool, x11-utils, imagemagick and sox (scripts/install-deps.sh test)"
+    skip "$tool not found: install xvfb, xdotool, x11-utils, imagemagick and sox (scripts/install-deps.sh test)"
 done
 
 # Mesa's software renderer draws on the calling thread: its worker threads synchronise in ways
@@ -40,53 +45,32 @@ trap cleanup EXIT
 if [ -n "${IMCALC_TEST_DISPLAY:-}" ]; then
   export DISPLAY=$IMCALC_TEST_DISPLAY
 else
-  # Tests run side by side. Each takes a display number that no test has used lately, so a
-  # server still shutting down never shares a number with a new one.
-  for attempt in 1 2 3; do
-    exec 9> /tmp/imcalc-xvfb.lock
-    flock 9
-    number=$(cat /tmp/imcalc-xvfb.next 2> /dev/null || echo 20)
-    [ "$number" -ge 20 ] && [ "$number" -lt 900 ] 2> /dev/null || number=20
-    while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-    echo $(((number + 1 - 20) % 880 + 20)) > /tmp/imcalc-xvfb.next
-    flock -u 9
-    exec 9>&-
-    export DISPLAY=:$number
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp 2> "$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 200); do
-      xdpyinfo > /dev/null 2>&1 && break
-      kill -0 "$xvfb_pid" 2> /dev/null || break
-      sleep 0.05
-    done
-    xdpyinfo > /dev/null 2>&1 && break
-    kill "$xvfb_pid" 2> /dev/null
-    xvfb_pid=""
+  # Xvfb takes a free display number itself and writes it once it accepts clients. Without
+  # -noreset it resets whenever its last client leaves and drops every connection still
+  # being set up: each probe of the screen below (xdotool, import) ending while the program
+  # opens its display made that fail now and then.
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  xvfb_pid=$!
+  deadline=$((SECONDS + 30))
+  until grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null; do
+    kill -0 "$xvfb_pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ] ||
+      fail "Xvfb did not start: $(tail -c 1000 "$work/xvfb.log")"
+    sleep 0.05
   done
-  [ -n "$xvfb_pid" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=:$(cat "$work/display")
 fi
 
 # Starts the program at the top left of the screen, with the pointer over it, and waits
 # for its window.
 start_app() {
-  local attempt
   window=""
-  # On a loaded test machine a display connection is now and then refused outright
-  # (freeglut: "failed to open display"); the program is then started again.
-  for attempt in 1 2 3; do
-    "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
-    app_pid=$!
-    for _ in $(seq 800); do
-      window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1)
-      [ -n "$window" ] && break
-      kill -0 "$app_pid" 2> /dev/null || break
-      sleep 0.025
-    done
+  "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
+  app_pid=$!
+  for _ in $(seq 800); do
+    window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1)
     [ -n "$window" ] && break
-    kill -0 "$app_pid" 2> /dev/null && break
-    grep -q 'failed to open display' "$work/stderr" || break
-    echo "retrying: $(head -c 200 "$work/stderr")"
-    sleep 0.5
+    kill -0 "$app_pid" 2> /dev/null || break
+    sleep 0.025
   done
   if [ -z "$window" ]; then
     kill -0 "$app_pid" 2> /dev/null && state="still running" || state="ended"
@@ -298,7 +282,7 @@ CONF
     ;;
   report_to_pdf)
     command -v pdftoppm > /dev/null && command -v pdfinfo > /dev/null ||
-      fail "pdftoppm and pdfinfo not found: install poppler-utils"
+      skip "pdftoppm and pdfinfo not found: install poppler-utils"
     . "$scripts/cups_queue.sh"
     cups_queue_start "$work"
     start_app
@@ -312,7 +296,7 @@ CONF
     [ "${#pdfs[@]}" -eq 1 ] || fail "expected one PDF job, found: $(ls "$work/out")"
     info=$(pdfinfo "${pdfs[0]}")
     grep -Eq '^Pages: +1$' <<< "$info" || fail "not one page: $info"
-    grep -Eq '^Title: +\(?Document\)?$' <<< "$info" || fail "not titled Document: $info"
+    [ "$(cat "${pdfs[0]%.pdf}.title")" = Document ] || fail "not titled Document: $(cat "${pdfs[0]%.pdf}.title")"
     # The sheet as the transcript driver draws it, and the printed page at the same size.
     mkdir -p "$work/expected"
     printf '\n\n146.94\n147.36\n0\n0\n0\n146.52\n0.03\n3\n\nP\n4\n' |
@@ -341,27 +325,26 @@ CONF
     ;;
   report_without_printer)
     # No server at all, then a server with no such default destination: the report runs
-    # to the action menu the same way and nothing is printed or said.
+    # to the action menu the same way and nothing is printed or said. The test's server
+    # is set up first so that no lpoptions of the machine or the user are read even then.
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    test_server=$CUPS_SERVER
     export CUPS_SERVER=$work/no-cupsd.sock
     start_app
     type_answers "${report_answers[@]}"
     xdotool type 4
     xdotool key Return
     expect_exit 0
-    unset CUPS_SERVER
-    . "$scripts/cups_queue.sh"
-    cups_queue_start "$work"
-    export LPDEST=imcalc-no-such-queue
-    # A job that an earlier test left half sent may still turn up: only new ones count.
-    sleep 1
-    before=$(jobs_known_to_cups)
+    export CUPS_SERVER=$test_server LPDEST=imcalc-no-such-queue
     start_app
     type_answers "${report_answers[@]}"
     xdotool type 4
     xdotool key Return
     expect_exit 0
     sleep 1
-    [ "$(jobs_known_to_cups)" -eq "$before" ] || fail "a job was printed: $(lpstat -W all -o)"
+    [ "$(jobs_known_to_cups)" -eq 0 ] || fail "a job was printed: $(lpstat -W all -o)"
+    [ -z "$(ls "$work/out")" ] || fail "a document arrived: $(ls "$work/out")"
     ;;
   display_lost)
     # Each run on an X server of its own, killed with the report's last sheet pending: the
