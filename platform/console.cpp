@@ -35,7 +35,7 @@ Console::Console(ConsoleDevices devices)
 Console::~Console() = default;
 
 void Console::publish() {
-  devices_.shared_screen.publish(screen_, screen_.take_dirty());
+  devices_.shared_screen.publish(screen_, screen_.take_changes());
   devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
 }
 
@@ -195,7 +195,7 @@ std::unique_ptr<TextScreen> Console::copy_screen(int ordinal) {
 void Console::restore_screen(const TextScreen& copy) {
   screen_.set_cells(copy.cells());
   screen_.set_cursor(copy.cursor());
-  screen_.take_dirty();
+  screen_.take_changes();
   devices_.shared_screen.publish_whole(screen_);
   devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
 }

@@ -16,7 +16,7 @@ void SharedScreen::copy_locked(const TextScreen& screen, int begin, int end) {
   version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-void SharedScreen::publish(const TextScreen& screen, TextScreen::Span dirty) {
+void SharedScreen::publish(const TextScreen& screen, TextScreen::Changes dirty) {
   if (dirty.begin >= dirty.end && dirty.scrolled == 0) return;
   const std::lock_guard lock(mutex_);
   top_ = (top_ + dirty.scrolled) % scroll_rows;

@@ -17,7 +17,7 @@ class SharedScreen {
   SharedScreen() = default;
 
   // Program thread.
-  void publish(const TextScreen& screen, TextScreen::Span dirty);
+  void publish(const TextScreen& screen, TextScreen::Changes dirty);
   void publish_whole(const TextScreen& screen);
   void set_cursor(CursorState cursor, bool shown);
 

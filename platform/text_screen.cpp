@@ -87,34 +87,34 @@ void TextScreen::advance_line() {
 
 void TextScreen::mark_scrolled() {
   constexpr int area = scroll_rows * screen_columns;
-  ++dirty_.scrolled;
-  if (dirty_.begin == dirty_.end) {
-    dirty_.begin = area - screen_columns;
-    dirty_.end = area;
-  } else if (dirty_.end <= area) {
+  ++changes_.scrolled;
+  if (changes_.begin == changes_.end) {
+    changes_.begin = area - screen_columns;
+    changes_.end = area;
+  } else if (changes_.end <= area) {
     // What was written moved up a row with the rest; the blanked row 24 is new.
-    dirty_.begin = std::max(0, dirty_.begin - screen_columns);
-    dirty_.end = area;
+    changes_.begin = std::max(0, changes_.begin - screen_columns);
+    changes_.end = area;
   } else {
     // Row 25 does not scroll: rows 1 to 24 are named whole, row 25 as it was.
-    dirty_.begin = 0;
+    changes_.begin = 0;
   }
 }
 
 void TextScreen::mark_dirty(int begin, int end) {
-  if (dirty_.begin == dirty_.end) {
-    dirty_.begin = begin;
-    dirty_.end = end;
+  if (changes_.begin == changes_.end) {
+    changes_.begin = begin;
+    changes_.end = end;
   } else {
-    dirty_.begin = std::min(dirty_.begin, begin);
-    dirty_.end = std::max(dirty_.end, end);
+    changes_.begin = std::min(changes_.begin, begin);
+    changes_.end = std::max(changes_.end, end);
   }
 }
 
-TextScreen::Span TextScreen::take_dirty() {
-  const Span span = dirty_;
-  dirty_ = Span{};
-  return span;
+TextScreen::Changes TextScreen::take_changes() {
+  const Changes changes = changes_;
+  changes_ = Changes{};
+  return changes;
 }
 
 }  // namespace imcalc

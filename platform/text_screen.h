@@ -64,12 +64,12 @@ class TextScreen {
   // What changed since the last call: rows 1 to 24 scrolled up `scrolled` times, then the
   // cells in the half-open range of cell indices were written (in the scrolled positions).
   // A scroll names the rows it blanked, so a copy kept up to date needs no more than them.
-  struct Span {
+  struct Changes {
     int begin = 0;
     int end = 0;
     int scrolled = 0;
   };
-  Span take_dirty();
+  Changes take_changes();
 
   static constexpr int index(int row, int column) {
     return (row - 1) * screen_columns + column - 1;
@@ -83,7 +83,7 @@ class TextScreen {
   CursorState cursor_{};
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
-  Span dirty_{0, screen_rows* screen_columns, 0};
+  Changes changes_{0, screen_rows* screen_columns, 0};
 };
 
 }  // namespace imcalc

@@ -56,13 +56,13 @@ TEST(SharedScreen, PublishCopiesTheDirtyCellsAndMovesTheVersion) {
   SharedScreen shared;
   screen.print("AB", false);
   const std::uint64_t before = shared.version();
-  shared.publish(screen, screen.take_dirty());
+  shared.publish(screen, screen.take_changes());
   EXPECT_NE(shared.version(), before);
   EXPECT_EQ(shared.cell(1, 1).ch, 'A');
   EXPECT_EQ(shared.cell(1, 2).ch, 'B');
   // Nothing written, nothing changed.
   const std::uint64_t after = shared.version();
-  shared.publish(screen, screen.take_dirty());
+  shared.publish(screen, screen.take_changes());
   EXPECT_EQ(shared.version(), after);
 }
 
@@ -93,7 +93,7 @@ TEST(SharedScreen, TheCopyEqualsTheScreenAfterEveryPublish) {
         break;
     }
     if (next(4) == 0) {
-      shared.publish(screen, screen.take_dirty());
+      shared.publish(screen, screen.take_changes());
       shared.read(cells);
       ASSERT_TRUE(cells == screen.cells()) << "step " << step;
       ASSERT_EQ(shared.cell(24, 80), screen.cell(24, 80)) << "step " << step;
