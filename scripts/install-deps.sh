@@ -14,7 +14,7 @@ build_packages=(
   console-setup-linux gzip
 )
 test_packages=(
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format python3
   xvfb xauth xdotool x11-utils imagemagick
   cups cups-client poppler-utils
   sox libopenal1
