@@ -19,7 +19,7 @@ constexpr std::string_view job_name = "Document";
 
 PrinterPage::PrinterPage(Clock& clock, Spooler& spooler) : clock_(clock), spooler_(spooler) {}
 
-void PrinterPage::print_text(std::string_view text, bool line_end_wanted) {
+void PrinterPage::print_text(std::string_view text, bool end_line) {
   // Held for the whole print, any send it sets off included, so that the background
   // thread never sends or clears the page half drawn.
   std::lock_guard guard(lock_);
@@ -39,7 +39,7 @@ void PrinterPage::print_text(std::string_view text, bool line_end_wanted) {
     draw(byte);
     line_just_ended = column_ == 1;
   }
-  if (line_end_wanted && !line_just_ended) line_end();
+  if (end_line && !line_just_ended) line_end();
 }
 
 void PrinterPage::background_check() {
