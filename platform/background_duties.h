@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 #include "platform/backends.h"
 #include "platform/requests.h"

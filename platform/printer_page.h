@@ -36,7 +36,7 @@ class PrinterPage {
  private:
   void make_page();
   void draw(std::uint8_t ch);
-  void line_end();
+  void advance_line();
   void send_locked();
   void clear_locked();
 
