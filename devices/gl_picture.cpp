@@ -18,6 +18,11 @@ int texture_size(int size) {
 
 void GlPicture::draw(std::span<const std::uint8_t> rgb, int width, int height, int window_width,
                      int window_height) {
+  draw_changed(rgb, width, height, 0, height, window_width, window_height);
+}
+
+void GlPicture::draw_changed(std::span<const std::uint8_t> rgb, int width, int height,
+                             int first_row, int end_row, int window_width, int window_height) {
   glViewport(0, 0, window_width, window_height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -40,10 +45,17 @@ void GlPicture::draw(std::span<const std::uint8_t> rgb, int width, int height, i
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texture_width_, texture_height_, 0, GL_RGB,
                  GL_UNSIGNED_BYTE, nullptr);
+    first_row = 0;
+    end_row = height;
   }
   glBindTexture(GL_TEXTURE_2D, texture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  if (first_row < end_row) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const std::size_t offset =
+        static_cast<std::size_t>(first_row) * static_cast<std::size_t>(width) * 3;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first_row, width, end_row - first_row, GL_RGB,
+                    GL_UNSIGNED_BYTE, rgb.data() + offset);
+  }
 
   const float u = static_cast<float>(width) / static_cast<float>(texture_width_);
   const float v = static_cast<float>(height) / static_cast<float>(texture_height_);

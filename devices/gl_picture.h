@@ -12,6 +12,10 @@ class GlPicture {
   // `rgb`: width x height pixels of 3 bytes, rows from the top.
   void draw(std::span<const std::uint8_t> rgb, int width, int height, int window_width,
             int window_height);
+  // As draw, but of the picture only pixel rows first_row to before end_row are new since the
+  // last draw: only they are handed to GL (all of them the first time).
+  void draw_changed(std::span<const std::uint8_t> rgb, int width, int height, int first_row,
+                    int end_row, int window_width, int window_height);
 
  private:
   unsigned texture_ = 0;

@@ -7,12 +7,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "devices/window_boxes.h"
+#include "devices/x11_keys.h"
+#include "platform/pc_keys.h"
 
 namespace imcalc {
 
@@ -44,69 +46,33 @@ char program_class[] = "Imcalc";
 
 std::optional<Key> key_from_glut_character(unsigned char ch) {
   // X11 gives Delete the character 127; the program reads it as the PC's Delete key.
-  if (ch == 127) return Key::scan(83);
+  if (ch == 127) return Key::scan(pc_scan_code("Delete"));
   return Key::character(ch);
 }
 
 std::optional<Key> key_from_glut_special(int glut_key) {
-  if (glut_key >= GLUT_KEY_F1 && glut_key <= GLUT_KEY_F10) {
-    return Key::scan(static_cast<std::uint8_t>(59 + glut_key - GLUT_KEY_F1));
+  struct GlutKey {
+    int glut_key;
+    std::uint8_t scan_code;
+  };
+  static constexpr GlutKey glut_keys[] = {
+      {GLUT_KEY_F1, pc_scan_code("F1")},          {GLUT_KEY_F2, pc_scan_code("F2")},
+      {GLUT_KEY_F3, pc_scan_code("F3")},          {GLUT_KEY_F4, pc_scan_code("F4")},
+      {GLUT_KEY_F5, pc_scan_code("F5")},          {GLUT_KEY_F6, pc_scan_code("F6")},
+      {GLUT_KEY_F7, pc_scan_code("F7")},          {GLUT_KEY_F8, pc_scan_code("F8")},
+      {GLUT_KEY_F9, pc_scan_code("F9")},          {GLUT_KEY_F10, pc_scan_code("F10")},
+      {GLUT_KEY_F11, pc_scan_code("F11")},        {GLUT_KEY_F12, pc_scan_code("F12")},
+      {GLUT_KEY_HOME, pc_scan_code("Home")},      {GLUT_KEY_UP, pc_scan_code("Up")},
+      {GLUT_KEY_PAGE_UP, pc_scan_code("PageUp")}, {GLUT_KEY_LEFT, pc_scan_code("Left")},
+      {GLUT_KEY_RIGHT, pc_scan_code("Right")},    {GLUT_KEY_END, pc_scan_code("End")},
+      {GLUT_KEY_DOWN, pc_scan_code("Down")},      {GLUT_KEY_PAGE_DOWN, pc_scan_code("PageDown")},
+      {GLUT_KEY_INSERT, pc_scan_code("Insert")},  {GLUT_KEY_DELETE, pc_scan_code("Delete")},
+  };
+  for (const GlutKey& key : glut_keys) {
+    if (key.glut_key == glut_key) return Key::scan(key.scan_code);
   }
-  switch (glut_key) {
-    case GLUT_KEY_F11:
-      return Key::scan(133);
-    case GLUT_KEY_F12:
-      return Key::scan(134);
-    case GLUT_KEY_HOME:
-      return Key::scan(71);
-    case GLUT_KEY_UP:
-      return Key::scan(72);
-    case GLUT_KEY_PAGE_UP:
-      return Key::scan(73);
-    case GLUT_KEY_LEFT:
-      return Key::scan(75);
-    case GLUT_KEY_RIGHT:
-      return Key::scan(77);
-    case GLUT_KEY_END:
-      return Key::scan(79);
-    case GLUT_KEY_DOWN:
-      return Key::scan(80);
-    case GLUT_KEY_PAGE_DOWN:
-      return Key::scan(81);
-    case GLUT_KEY_INSERT:
-      return Key::scan(82);
-    case GLUT_KEY_DELETE:
-      return Key::scan(83);
-    default:
-      return std::nullopt;
-  }
+  return std::nullopt;
 }
-
-std::optional<KeyCommand> command_from_x11_key(unsigned long keysym, bool ctrl) {
-  switch (keysym) {
-    case XK_Pause:
-      return ctrl ? KeyCommand::ctrl_break : KeyCommand::pause;
-    case XK_Break:
-      return KeyCommand::ctrl_break;
-    case XK_Scroll_Lock:
-      if (ctrl) return KeyCommand::ctrl_scroll_lock;
-      return std::nullopt;
-    case XK_Num_Lock:
-      if (ctrl) return KeyCommand::ctrl_num_lock;
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
-
-// A second connection to the window's display that also receives its key presses: freeglut
-// drops the keys that have no character and no GLUT code.
-struct GlutWindow::X11Keys {
-  Display* display = nullptr;
-  ~X11Keys() {
-    if (display != nullptr) XCloseDisplay(display);
-  }
-};
 
 void prepare_window_system(Requests& requests) {
   XInitThreads();
@@ -165,14 +131,8 @@ void GlutWindow::run(int& argc, char** argv) {
   describe_current_window(picture_width_px, picture_height_px, false);
   glewInit();
 
-  Display* own_display = glXGetCurrentDisplay();
   const Window window = glXGetCurrentDrawable();
-  x11_keys_ = std::make_unique<X11Keys>();
-  x11_keys_->display = XOpenDisplay(DisplayString(own_display));
-  if (x11_keys_->display != nullptr) {
-    XSelectInput(x11_keys_->display, window, KeyPressMask);
-    XFlush(x11_keys_->display);
-  }
+  x11_keys_ = std::make_unique<X11KeyReader>(DisplayString(glXGetCurrentDisplay()), window);
   boxes_.attach(window_id_, window);
 
   glutDisplayFunc(on_display);
@@ -190,45 +150,52 @@ void GlutWindow::run(int& argc, char** argv) {
 }
 
 void GlutWindow::refresh() {
-  ScreenPicture next;
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      next.cells[TextScreen::index(row, column)] = screen_.cell(row, column);
-    }
+  ScreenPicture next = picture_;
+  if (!picture_made_ || screen_.version() != cells_version_) {
+    cells_version_ = screen_.read(next.cells);
   }
   next.cursor_row = screen_.cursor_row();
   next.cursor_column = screen_.cursor_column();
   next.cursor_shown = screen_.cursor_shown();
   next.blink_on = (refresh_count_ / blink_refreshes) % 2 == 0;
-  ++refresh_count_;
-  // Drawing only a changed picture keeps the program idle while it waits at a prompt.
-  if (next != picture_ || refresh_count_ == 1) {
-    picture_ = next;
-    if (window_open_) glutPostWindowRedisplay(window_id_);
+  // Only a changed picture is drawn, and only its changed rows made anew: at a prompt the
+  // window draws no more than the cursor's blink.
+  RowRange rows{1, screen_rows};
+  if (picture_made_) {
+    rows = render_changes(picture_, next, rgb_);
+  } else {
+    render_picture(next, rgb_);
+    picture_made_ = true;
   }
+  picture_ = next;
+  if (rows.empty()) return;
+  const int first_px = (rows.first - 1) * cell_height_px;
+  const int end_px = rows.last * cell_height_px;
+  if (upload_first_px_ < upload_end_px_) {
+    upload_first_px_ = std::min(upload_first_px_, first_px);
+    upload_end_px_ = std::max(upload_end_px_, end_px);
+  } else {
+    upload_first_px_ = first_px;
+    upload_end_px_ = end_px;
+  }
+  if (window_open_) glutPostWindowRedisplay(window_id_);
 }
 
 void GlutWindow::read_x11_keys(bool sync) {
-  Display* display = x11_keys_ ? x11_keys_->display : nullptr;
-  if (display == nullptr) return;
-  // A round trip first, so that a key pressed before the one freeglut reports is seen first.
-  if (sync) XSync(display, False);
-  while (XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type != KeyPress || boxes_.showing()) continue;
-    const bool ctrl = (event.xkey.state & ControlMask) != 0;
-    std::optional<KeyCommand> command = command_from_x11_key(XLookupKeysym(&event.xkey, 0), ctrl);
-    if (!command) command = command_from_x11_key(XLookupKeysym(&event.xkey, 1), ctrl);
-    if (command) keys_.press(*command);
-  }
+  if (!x11_keys_) return;
+  x11_keys_->read(sync, [this](KeyCommand command) {
+    // The box is modal: while it shows, the window takes no keys.
+    if (!boxes_.showing()) keys_.press(command);
+  });
 }
 
 void GlutWindow::on_display() {
   GlutWindow& self = *active_window;
-  render_picture(self.picture_, self.rgb_);
-  self.gl_picture_.draw(self.rgb_, picture_width_px, picture_height_px, self.window_width_,
-                        self.window_height_);
+  // An expose or a restore draws the picture as it stands; only new rows go to GL.
+  self.gl_picture_.draw_changed(self.rgb_, picture_width_px, picture_height_px,
+                                self.upload_first_px_, self.upload_end_px_, self.window_width_,
+                                self.window_height_);
+  self.upload_first_px_ = self.upload_end_px_ = 0;
   glutSwapBuffers();
 }
 
@@ -275,7 +242,13 @@ void GlutWindow::on_timer(int) {
   }
   self.read_x11_keys(false);
   self.boxes_.poll();
-  if (self.refresh_wanted_.exchange(false, std::memory_order_acq_rel)) self.refresh();
+  // The background's refresh passes keep the blink's time; a changed screen is shown at
+  // once rather than at the next pass, so an echo does not wait for one.
+  const bool pass = self.refresh_wanted_.exchange(false, std::memory_order_acq_rel);
+  if (pass) ++self.refresh_count_;
+  if (!self.keys_.pause_held() && (pass || self.screen_.version() != self.cells_version_)) {
+    self.refresh();
+  }
   glutTimerFunc(poll_interval_ms, on_timer, 0);
 }
 

@@ -14,14 +14,12 @@
 namespace imcalc {
 
 class WindowBoxes;
+class X11KeyReader;
 
 // A key as freeglut's key callbacks report it, turned into the key the program reads; none
 // for a key that gives the program nothing (a modifier alone, Num Lock).
 std::optional<Key> key_from_glut_character(unsigned char ch);
 std::optional<Key> key_from_glut_special(int glut_key);
-// The keys that freeglut does not report, read from X11 itself: Pause, Break, Scroll Lock and
-// Num Lock, which hold or end the program alone or with Ctrl.
-std::optional<KeyCommand> command_from_x11_key(unsigned long keysym, bool ctrl);
 
 // Makes Xlib safe for use from several threads (the sound library may open a connection of
 // its own while the window opens), and makes a lost display connection a close request.
@@ -50,8 +48,6 @@ class GlutWindow {
   void run(int& argc, char** argv);
 
  private:
-  struct X11Keys;
-
   static void on_display();
   static void on_reshape(int width, int height);
   static void on_keyboard(unsigned char ch, int x, int y);
@@ -71,11 +67,16 @@ class GlutWindow {
   bool window_open_ = false;
   int window_width_ = picture_width_px;
   int window_height_ = picture_height_px;
+  // The picture drawn (or about to be), its pixels, and the pixel rows not yet handed to GL.
   ScreenPicture picture_{};
+  bool picture_made_ = false;
+  std::uint64_t cells_version_ = 0;
   long refresh_count_ = 0;
   std::vector<std::uint8_t> rgb_;
+  int upload_first_px_ = 0;
+  int upload_end_px_ = 0;
   GlPicture gl_picture_;
-  std::unique_ptr<X11Keys> x11_keys_;
+  std::unique_ptr<X11KeyReader> x11_keys_;
 };
 
 }  // namespace imcalc

@@ -17,6 +17,8 @@ class KeyInput {
   // Returns true when the key entered the buffer.
   bool press(Key key);
   void press(KeyCommand command);
+  // Whether the pause hold is on; while it is, the window's picture is not refreshed.
+  bool pause_held() const { return requests_.pause_requested(); }
 
  private:
   KeyBuffer& buffer_;

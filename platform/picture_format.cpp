@@ -1,9 +1,9 @@
 #include "platform/picture_format.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 
 #include "platform/console.h"
 
@@ -40,19 +40,71 @@ Field parse_field(std::string_view picture) {
   return field;
 }
 
-// Decimal places needed to write a finite binary32 value exactly.
-int exact_fraction_digits(float magnitude) {
-  if (magnitude == 0) return 0;
-  int exponent = 0;
-  const float fraction = std::frexp(magnitude, &exponent);
-  auto significand = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
-  exponent -= 24;
-  while ((significand & 1U) == 0) {
-    significand >>= 1;
-    ++exponent;
+__extension__ typedef unsigned __int128 uint128;
+
+// Appends the decimal digits of n, no leading zeros ("0" for zero).
+void append_integer(std::string& out, uint128 n) {
+  char buffer[40];  // a binary32 value has at most 39 integer digits
+  char* end = buffer + sizeof buffer;
+  char* at = end;
+  if (n <= UINT32_MAX) {
+    // The usual case, without the slow division of the wide type.
+    auto small = static_cast<std::uint32_t>(n);
+    do {
+      *--at = static_cast<char>('0' + small % 10);
+      small /= 10;
+    } while (small != 0);
+    out.append(at, end);
+    return;
   }
-  return exponent < 0 ? -exponent : 0;
+  do {
+    *--at = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
+  } while (n != 0);
+  out.append(at, end);
 }
+
+// The fraction f / 2^k (f < 2^k, k at most 149) as decimal digits, exactly: each digit is the
+// part above bit k of ten times the rest.
+class Fraction {
+ public:
+  Fraction(std::uint32_t f, int k) : k_(k), small_(f) { limbs_[0] = f; }
+
+  int next_digit() {
+    if (k_ <= 60) {
+      // One word will do: ten times a value below 2^60 is below 2^64.
+      small_ *= 10;
+      const auto digit = static_cast<int>(small_ >> k_);
+      small_ &= (std::uint64_t{1} << k_) - 1;
+      return digit;
+    }
+    std::uint64_t carry = 0;
+    for (auto& limb : limbs_) {
+      const std::uint64_t v = std::uint64_t{limb} * 10 + carry;
+      limb = static_cast<std::uint32_t>(v);
+      carry = v >> 32;
+    }
+    const auto word = static_cast<std::size_t>(k_ / 32);
+    const int bit = k_ % 32;
+    const std::uint64_t top = ((std::uint64_t{limbs_[word + 1]} << 32) | limbs_[word]) >> bit;
+    limbs_[word] &= bit == 0 ? 0U : (1U << bit) - 1;
+    for (std::size_t i = word + 1; i < limbs_.size(); ++i) limbs_[i] = 0;
+    return static_cast<int>(top);
+  }
+
+  // Whether the rest is half a unit of the last digit taken or more.
+  bool half_or_more() const {
+    const int bit = k_ - 1;
+    if (k_ <= 60) return ((small_ >> bit) & 1U) != 0;
+    return ((limbs_[static_cast<std::size_t>(bit / 32)] >> (bit % 32)) & 1U) != 0;
+  }
+
+ private:
+  int k_;
+  std::uint64_t small_;
+  // 192 bits: ten times a value below 2^149 is below 2^153.
+  std::array<std::uint32_t, 6> limbs_{};
+};
 
 }  // namespace
 
@@ -65,19 +117,30 @@ std::optional<std::string> format_picture(std::string_view picture, float value)
   const float magnitude = std::fabs(value);
   const int decimals = field.decimal_positions;
 
-  // The exact expansion, with at least one digit past the kept ones for the rounding decision.
-  // Every binary32 value has at most 39 integer and 149 fraction digits.
-  int precision = exact_fraction_digits(magnitude);
-  if (precision < decimals + 1) precision = decimals + 1;
-  char exact[200];
-  std::snprintf(exact, sizeof exact, "%.*f", precision, static_cast<double>(magnitude));
-  const char* point = std::strchr(exact, '.');
-  const auto integer_length = static_cast<std::size_t>(point - exact);
+  // The exact value is significand x 2^exponent; its integer part and as many decimals as
+  // the field keeps, plus the rest's first bit for the rounding decision.
+  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  const std::uint32_t biased = bits >> 23;
+  const std::uint32_t significand = (bits & 0x7fffffU) | (biased == 0 ? 0U : 0x800000U);
+  const int exponent = (biased == 0 ? 1 : static_cast<int>(biased)) - 150;
 
-  // Integer digits followed by the kept decimals, rounded half away from zero.
-  std::string digits(exact, integer_length);
-  digits.append(point + 1, static_cast<std::size_t>(decimals));
-  if (point[1 + decimals] >= '5') {
+  std::string digits;
+  bool round_up = false;
+  if (exponent >= 0) {
+    append_integer(digits, uint128{significand} << exponent);
+    digits.append(static_cast<std::size_t>(decimals), '0');
+  } else {
+    const int k = -exponent;
+    const std::uint32_t integer = k < 32 ? significand >> k : 0;
+    const std::uint32_t fraction = k < 32 ? significand & ((1U << k) - 1) : significand;
+    append_integer(digits, integer);
+    Fraction rest(fraction, k);
+    for (int i = 0; i < decimals; ++i) digits += static_cast<char>('0' + rest.next_digit());
+    round_up = rest.half_or_more();
+  }
+
+  // Rounded half away from zero: up by one unit of the last kept place, with carry.
+  if (round_up) {
     std::size_t i = digits.size();
     while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
     if (i == 0) {

@@ -36,4 +36,17 @@ struct ScreenPicture {
 // Draws the picture as RGB bytes, picture_width_px x picture_height_px, rows from the top.
 void render_picture(const ScreenPicture& picture, std::span<std::uint8_t> rgb);
 
+// Text rows first to last, 1-based; empty when last < first.
+struct RowRange {
+  int first = 1;
+  int last = 0;
+  bool empty() const { return last < first; }
+};
+
+// `rgb` holds `before` as render_picture drew it: draws anew only the cells whose pixels
+// differ in `after` (a character, its colours, the cursor, the blink of a cursor or of a
+// blinking character), and returns the text rows that changed.
+RowRange render_changes(const ScreenPicture& before, const ScreenPicture& after,
+                        std::span<std::uint8_t> rgb);
+
 }  // namespace imcalc

@@ -19,12 +19,6 @@ void TextScreen::locate(int row, int column) {
   cursor_ = CursorState{row, column, false};
 }
 
-void TextScreen::put(char ch) {
-  const int at = index(cursor_.row, cursor_.column);
-  cells_[at] = Cell{static_cast<std::uint8_t>(ch), fg_, bg_};
-  mark_dirty(at, at + 1);
-}
-
 void TextScreen::print(std::string_view text, bool end_line) {
   // The bell draws nothing and takes no cell, so it is left out of the layout.
   std::size_t last = text.size();
@@ -39,13 +33,28 @@ void TextScreen::print(std::string_view text, bool end_line) {
   }
 
   bool just_ended = false;
-  for (std::size_t i = 0; i < last; ++i) {
-    if (text[i] == '\a') continue;
-    put(text[i]);
+  std::size_t i = 0;
+  while (i < last) {
+    if (text[i] == '\a') {
+      ++i;
+      continue;
+    }
+    // A run of characters up to the next bell or the end of the row, written at once.
+    std::size_t run = std::min(text.find('\a', i), last) - i;
+    run = std::min(run, static_cast<std::size_t>(screen_columns - cursor_.column + 1));
+    const int at = index(cursor_.row, cursor_.column);
+    for (std::size_t k = 0; k < run; ++k) {
+      cells_[static_cast<std::size_t>(at) + k] =
+          Cell{static_cast<std::uint8_t>(text[i + k]), fg_, bg_};
+    }
+    mark_dirty(at, at + static_cast<int>(run));
+    i += run;
+    cursor_.column += static_cast<int>(run) - 1;
     just_ended = false;
+    // The run's last character is handled as one character alone would be.
     if (cursor_.column < screen_columns) {
       ++cursor_.column;
-    } else if (i + 1 < last || end_line) {
+    } else if (i < last || end_line) {
       advance_line();
       just_ended = true;
     } else {
@@ -72,13 +81,30 @@ void TextScreen::advance_line() {
             cells_.begin());
   std::fill(cells_.begin() + (scroll_rows - 1) * screen_columns,
             cells_.begin() + scroll_rows * screen_columns, Cell{' ', fg_, bg_});
-  mark_dirty(0, scroll_rows * screen_columns);
+  mark_scrolled();
   cursor_.row = scroll_rows;
+}
+
+void TextScreen::mark_scrolled() {
+  constexpr int area = scroll_rows * screen_columns;
+  ++dirty_.scrolled;
+  if (dirty_.begin == dirty_.end) {
+    dirty_.begin = area - screen_columns;
+    dirty_.end = area;
+  } else if (dirty_.end <= area) {
+    // What was written moved up a row with the rest; the blanked row 24 is new.
+    dirty_.begin = std::max(0, dirty_.begin - screen_columns);
+    dirty_.end = area;
+  } else {
+    // Row 25 does not scroll: rows 1 to 24 are named whole, row 25 as it was.
+    dirty_.begin = 0;
+  }
 }
 
 void TextScreen::mark_dirty(int begin, int end) {
   if (dirty_.begin == dirty_.end) {
-    dirty_ = Span{begin, end};
+    dirty_.begin = begin;
+    dirty_.end = end;
   } else {
     dirty_.begin = std::min(dirty_.begin, begin);
     dirty_.end = std::max(dirty_.end, end);

@@ -61,10 +61,13 @@ class TextScreen {
   int foreground() const { return fg_; }
   int background() const { return bg_; }
 
-  // The cells written since the last call, as a half-open range of cell indices.
+  // What changed since the last call: rows 1 to 24 scrolled up `scrolled` times, then the
+  // cells in the half-open range of cell indices were written (in the scrolled positions).
+  // A scroll names the rows it blanked, so a copy kept up to date needs no more than them.
   struct Span {
     int begin = 0;
     int end = 0;
+    int scrolled = 0;
   };
   Span take_dirty();
 
@@ -73,14 +76,14 @@ class TextScreen {
   }
 
  private:
-  void put(char ch);
   void mark_dirty(int begin, int end);
+  void mark_scrolled();
 
   ScreenCells cells_{};
   CursorState cursor_{};
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
-  Span dirty_{0, screen_rows* screen_columns};
+  Span dirty_{0, screen_rows* screen_columns, 0};
 };
 
 }  // namespace imcalc

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -92,6 +95,69 @@ TEST(PictureFormat, ExtremeValuesAreWrittenInFull) {
       {"####.####", 0.00015f, "   0.0002"},  // held as 0.000150000007...
       {"####.####", 0.00025f, "   0.0003"},  // held as 0.000250000011...
   });
+}
+
+// A field of 150 decimals holds the whole exact expansion: the smallest value has 149.
+TEST(PictureFormat, OneHundredFiftyDecimalsHoldTheWholeExpansion) {
+  const std::string field = "#." + std::string(150, '#');
+  const std::string smallest =  // 2^-149 exactly: 149 decimals
+      "0." + std::string(44, '0') +
+      "140129846432481707092372958328991613128026194187651577175706828388979108268586060148663818"
+      "836212158203125";
+  expect_cases({
+      {field, std::numeric_limits<float>::denorm_min(), smallest + "0"},
+      {"#." + std::string(149, '#'), std::numeric_limits<float>::denorm_min(), smallest},
+      // 148 places: the last digit 5 is a tie and goes up.
+      {"#." + std::string(148, '#'), std::numeric_limits<float>::denorm_min(),
+       smallest.substr(0, smallest.size() - 2) + "3"},
+      {field, 0.5f, "0.5" + std::string(149, '0')},
+      {field, -1.0f, "%-1." + std::string(150, '0')},
+  });
+  // 39 integer digits and 160 places: longer than any fixed buffer of 200.
+  const std::optional<std::string> max =
+      format_picture("#." + std::string(160, '#'), std::numeric_limits<float>::max());
+  ASSERT_TRUE(max.has_value());
+  EXPECT_EQ(*max, "%340282346638528859811704183484516925440." + std::string(160, '0'));
+}
+
+// Every exponent and a spread of significands against the C library's exact expansion,
+// rounded half away from zero by hand.
+TEST(PictureFormat, AgreesWithTheExactExpansionForEveryExponent) {
+  for (const int decimals : {0, 1, 4, 9, 40, 150}) {
+    const std::string picture = "####" + (decimals > 0 ? "." + std::string(decimals, '#') : "");
+    for (std::uint32_t biased = 0; biased < 255; ++biased) {
+      for (const std::uint32_t significand :
+           {0U, 1U, 0x400000U, 0x7fffffU, 0x2aaaaaU, 0x123457U, 0x555555U, 0x7ffffeU}) {
+        const auto value = std::bit_cast<float>((biased << 23) | significand);
+        // Enough places for every digit and one beyond the kept ones.
+        std::vector<char> exact(400);
+        std::snprintf(exact.data(), exact.size(), "%.*f", decimals + 160,
+                      static_cast<double>(value));
+        std::string digits(exact.data());
+        const std::size_t point = digits.find('.');
+        const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+        digits =
+            digits.substr(0, point) + digits.substr(point + 1, static_cast<std::size_t>(decimals));
+        if (up) {
+          std::size_t i = digits.size();
+          while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+          if (i == 0) {
+            digits.insert(digits.begin(), '1');
+          } else {
+            ++digits[i - 1];
+          }
+        }
+        const std::size_t integer_digits = digits.size() - static_cast<std::size_t>(decimals);
+        std::string expected = integer_digits <= 4 ? std::string(4 - integer_digits, ' ') : "%";
+        expected += digits.substr(0, integer_digits);
+        if (decimals > 0) expected += "." + digits.substr(integer_digits);
+        const std::optional<std::string> text = format_picture(picture, value);
+        ASSERT_TRUE(text.has_value());
+        ASSERT_EQ(*text, expected) << "bits " << std::hex << std::bit_cast<std::uint32_t>(value)
+                                   << " decimals " << std::dec << decimals;
+      }
+    }
+  }
 }
 
 TEST(PictureFormat, NonFiniteValuesGiveNoText) {

@@ -75,5 +75,72 @@ TEST_F(ScreenPictureTest, BlinkingForegroundIsLeftOutInTheOffPhase) {
   EXPECT_EQ(pixel(0, 0), 0x0000AAu);
 }
 
+Cell& cell_at(ScreenPicture& picture, int row, int column) {
+  return picture.cells[TextScreen::index(row, column)];
+}
+
+// Drawing only the changes over the last picture gives the same pixels as drawing it whole,
+// and names exactly the rows that changed.
+TEST_F(ScreenPictureTest, ChangesDrawnOverTheLastPictureMatchAWholeDrawing) {
+  struct Case {
+    const char* what;
+    void (*change)(ScreenPicture&);
+    int first;
+    int last;  // 0: nothing changes
+  };
+  const Case cases[] = {
+      {"nothing", [](ScreenPicture&) {}, 1, 0},
+      {"a character", [](ScreenPicture& p) { cell_at(p, 4, 9).ch = 'x'; }, 4, 4},
+      {"a colour", [](ScreenPicture& p) { cell_at(p, 25, 80).bg = 2; }, 25, 25},
+      {"a scroll's two rows",
+       [](ScreenPicture& p) {
+         cell_at(p, 2, 1).ch = 'a';
+         cell_at(p, 24, 80).ch = 'b';
+       },
+       2, 24},
+      {"the blink with no cursor shown", [](ScreenPicture& p) { p.blink_on = false; }, 1, 0},
+      {"the cursor's blink",
+       [](ScreenPicture& p) {
+         p.cursor_shown = true;
+         p.cursor_row = 7;
+       },
+       7, 7},
+      {"the cursor moved while off",
+       [](ScreenPicture& p) {
+         p.blink_on = false;
+         p.cursor_column = 30;
+       },
+       1, 0},
+      {"a blinking character's phase",
+       [](ScreenPicture& p) {
+         cell_at(p, 12, 5) = Cell{'B', 31, 1};
+         p.blink_on = false;
+       },
+       12, 12},
+  };
+  for (const Case& c : cases) {
+    ScreenPicture before;
+    before.cells.fill(Cell{'.', 15, 1});
+    before.cursor_row = 7;
+    before.cursor_column = 20;
+    if (c.first == 7) before.cursor_shown = false;
+    std::vector<std::uint8_t> drawn(static_cast<std::size_t>(picture_width_px) * picture_height_px *
+                                    3);
+    render_picture(before, drawn);
+    ScreenPicture after = before;
+    c.change(after);
+    const RowRange rows = render_changes(before, after, drawn);
+    std::vector<std::uint8_t> whole(drawn.size());
+    render_picture(after, whole);
+    EXPECT_TRUE(drawn == whole) << c.what;
+    if (c.last == 0) {
+      EXPECT_TRUE(rows.empty()) << c.what;
+    } else {
+      EXPECT_EQ(rows.first, c.first) << c.what;
+      EXPECT_EQ(rows.last, c.last) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace imcalc

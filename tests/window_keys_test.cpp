@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/glut_window.h"
+#include "devices/x11_keys.h"
 
 namespace imcalc {
 namespace {

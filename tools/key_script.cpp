@@ -3,8 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
-#include <utility>
+
+#include "platform/pc_keys.h"
 
 namespace imcalc {
 
@@ -25,30 +27,37 @@ std::string position(std::string_view script, std::size_t offset) {
          std::to_string(offset + 1) + ")";
 }
 
-struct NamedKey {
+using Kind = ScriptItem::Kind;
+
+struct NamedItem {
   std::string_view name;
-  std::uint8_t scan_code;
+  ScriptItem item;
 };
 
-constexpr std::array<NamedKey, 22> named_keys{{
-    {"F1", 59},   {"F2", 60},       {"F3", 61},     {"F4", 62},     {"F5", 63},    {"F6", 64},
-    {"F7", 65},   {"F8", 66},       {"F9", 67},     {"F10", 68},    {"F11", 133},  {"F12", 134},
-    {"Home", 71}, {"Up", 72},       {"PageUp", 73}, {"Left", 75},   {"Right", 77}, {"End", 79},
-    {"Down", 80}, {"PageDown", 81}, {"Insert", 82}, {"Delete", 83},
-}};
-
-struct NamedCommand {
-  std::string_view name;
-  KeyCommand command;
-};
-
-constexpr std::array<NamedCommand, 5> named_commands{{
-    {"Pause", KeyCommand::pause},
-    {"Close", KeyCommand::close_button},
-    {"Alt+F4", KeyCommand::alt_f4},
-    {"Ctrl+Break", KeyCommand::ctrl_break},
-    {"Ctrl+ScrollLock", KeyCommand::ctrl_scroll_lock},
-}};
+// Every \{NAME} but \{Wait S}, which carries a number: the two-byte keys, then the rest.
+constexpr auto named_items = [] {
+  const NamedItem others[] = {
+      {"Pause", {.kind = Kind::command, .command = KeyCommand::pause}},
+      {"Close", {.kind = Kind::command, .command = KeyCommand::close_button}},
+      {"Alt+F4", {.kind = Kind::command, .command = KeyCommand::alt_f4}},
+      {"Ctrl+Break", {.kind = Kind::command, .command = KeyCommand::ctrl_break}},
+      {"Ctrl+ScrollLock", {.kind = Kind::command, .command = KeyCommand::ctrl_scroll_lock}},
+      {"Ctrl+NumLock", {.kind = Kind::command, .command = KeyCommand::ctrl_num_lock}},
+      {"Yes", {.kind = Kind::button, .button = BoxButton::yes}},
+      {"No", {.kind = Kind::button, .button = BoxButton::no}},
+      {"OK", {.kind = Kind::button, .button = BoxButton::ok}},
+      {"Screen", {.kind = Kind::screen}},
+      {"Ahead", {.kind = Kind::ahead_begin}},
+      {"/Ahead", {.kind = Kind::ahead_end}},
+  };
+  std::array<NamedItem, pc_keys.size() + std::size(others)> items{};
+  std::size_t next = 0;
+  for (const PcKey& key : pc_keys) {
+    items[next++] = {key.name, {.kind = Kind::key, .key = Key{key.scan_code, true}}};
+  }
+  for (const NamedItem& other : others) items[next++] = other;
+  return items;
+}();
 
 int hex_digit(char ch) {
   if (ch >= '0' && ch <= '9') return ch - '0';
@@ -76,56 +85,52 @@ std::optional<std::int64_t> parse_seconds(std::string_view text) {
 }
 
 ScriptItem named_item(std::string_view name, std::size_t offset, std::string_view script) {
-  ScriptItem item;
-  item.offset = offset;
-  for (const auto& key : named_keys) {
-    if (name == key.name) {
-      item.key = Key::scan(key.scan_code);
+  for (const NamedItem& named : named_items) {
+    if (name == named.name) {
+      ScriptItem item = named.item;
+      item.offset = offset;
       return item;
     }
-  }
-  for (const auto& command : named_commands) {
-    if (name == command.name) {
-      item.kind = ScriptItem::Kind::command;
-      item.command = command.command;
-      return item;
-    }
-  }
-  if (name == "Ctrl+NumLock") {
-    item.kind = ScriptItem::Kind::command;
-    item.command = KeyCommand::ctrl_num_lock;
-    return item;
-  }
-  const std::pair<std::string_view, BoxButton> buttons[] = {
-      {"Yes", BoxButton::yes}, {"No", BoxButton::no}, {"OK", BoxButton::ok}};
-  for (const auto& [button_name, button] : buttons) {
-    if (name == button_name) {
-      item.kind = ScriptItem::Kind::button;
-      item.button = button;
-      return item;
-    }
-  }
-  if (name == "Screen") {
-    item.kind = ScriptItem::Kind::screen;
-    return item;
-  }
-  if (name == "Ahead") {
-    item.kind = ScriptItem::Kind::ahead_begin;
-    return item;
-  }
-  if (name == "/Ahead") {
-    item.kind = ScriptItem::Kind::ahead_end;
-    return item;
   }
   if (name.starts_with("Wait ")) {
-    if (const auto ms = parse_seconds(name.substr(5))) {
-      item.kind = ScriptItem::Kind::wait;
-      item.wait_ms = *ms;
-      return item;
+    const std::optional<std::int64_t> ms = parse_seconds(name.substr(5));
+    if (!ms) {
+      throw ScriptError(script, offset, "bad number of seconds in \\{" + std::string(name) + "}");
     }
-    throw ScriptError(script, offset, "bad number of seconds in \\{" + std::string(name) + "}");
+    return ScriptItem{.kind = Kind::wait, .wait_ms = *ms, .offset = offset};
   }
   throw ScriptError(script, offset, "unknown key \\{" + std::string(name) + "}");
+}
+
+// The one-letter escapes that stand for a key.
+std::optional<std::uint8_t> escaped_byte(char escape) {
+  switch (escape) {
+    case '\\':
+      return '\\';
+    case 'b':
+      return 8;
+    case 't':
+      return 9;
+    case 'g':
+      return 7;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Blocks do not nest, and hold only keys: `open_ahead` is the offset of the block open
+// before `item`, and after it.
+void check_ahead(const ScriptItem& item, std::string_view name,
+                 std::optional<std::size_t>& open_ahead, std::string_view script) {
+  if (item.kind == Kind::ahead_begin) {
+    if (open_ahead) throw ScriptError(script, item.offset, "\\{Ahead} inside \\{Ahead}");
+    open_ahead = item.offset;
+  } else if (item.kind == Kind::ahead_end) {
+    if (!open_ahead) throw ScriptError(script, item.offset, "\\{/Ahead} without \\{Ahead}");
+    open_ahead.reset();
+  } else if (open_ahead && item.kind != Kind::key && item.kind != Kind::command) {
+    throw ScriptError(script, item.offset, "\\{" + std::string(name) + "} inside \\{Ahead}");
+  }
 }
 
 }  // namespace
@@ -136,10 +141,7 @@ ScriptError::ScriptError(std::string_view script, std::size_t offset, const std:
 std::vector<ScriptItem> parse_key_script(std::string_view script) {
   std::vector<ScriptItem> items;
   const auto add_key = [&](std::uint8_t byte, std::size_t offset) {
-    ScriptItem item;
-    item.key = Key::character(byte);
-    item.offset = offset;
-    items.push_back(item);
+    items.push_back(ScriptItem{.key = Key::character(byte), .offset = offset});
   };
 
   std::optional<std::size_t> open_ahead;
@@ -157,49 +159,24 @@ std::vector<ScriptItem> parse_key_script(std::string_view script) {
     }
     if (i + 1 >= script.size()) throw ScriptError(script, offset, "backslash at the end");
     const char escape = script[++i];
-    switch (escape) {
-      case '\\':
-        add_key('\\', offset);
-        break;
-      case 'b':
-        add_key(8, offset);
-        break;
-      case 't':
-        add_key(9, offset);
-        break;
-      case 'g':
-        add_key(7, offset);
-        break;
-      case 'x': {
-        const int high = i + 1 < script.size() ? hex_digit(script[i + 1]) : -1;
-        const int low = i + 2 < script.size() ? hex_digit(script[i + 2]) : -1;
-        if (high < 0 || low < 0)
-          throw ScriptError(script, offset, "\\x needs two hexadecimal digits");
-        add_key(static_cast<std::uint8_t>(high * 16 + low), offset);
-        i += 2;
-        break;
-      }
-      case '{': {
-        const std::size_t close = script.find('}', i + 1);
-        if (close == std::string_view::npos) throw ScriptError(script, offset, "unclosed \\{");
-        const std::string_view name = script.substr(i + 1, close - i - 1);
-        i = close;
-        ScriptItem item = named_item(name, offset, script);
-        using Kind = ScriptItem::Kind;
-        if (item.kind == Kind::ahead_begin) {
-          if (open_ahead) throw ScriptError(script, offset, "\\{Ahead} inside \\{Ahead}");
-          open_ahead = offset;
-        } else if (item.kind == Kind::ahead_end) {
-          if (!open_ahead) throw ScriptError(script, offset, "\\{/Ahead} without \\{Ahead}");
-          open_ahead.reset();
-        } else if (open_ahead && item.kind != Kind::key && item.kind != Kind::command) {
-          throw ScriptError(script, offset, "\\{" + std::string(name) + "} inside \\{Ahead}");
-        }
-        items.push_back(item);
-        break;
-      }
-      default:
-        throw ScriptError(script, offset, std::string("unknown escape \\") + escape);
+    if (const std::optional<std::uint8_t> byte = escaped_byte(escape)) {
+      add_key(*byte, offset);
+    } else if (escape == 'x') {
+      const int high = i + 1 < script.size() ? hex_digit(script[i + 1]) : -1;
+      const int low = i + 2 < script.size() ? hex_digit(script[i + 2]) : -1;
+      if (high < 0 || low < 0)
+        throw ScriptError(script, offset, "\\x needs two hexadecimal digits");
+      add_key(static_cast<std::uint8_t>(high * 16 + low), offset);
+      i += 2;
+    } else if (escape == '{') {
+      const std::size_t close = script.find('}', i + 1);
+      if (close == std::string_view::npos) throw ScriptError(script, offset, "unclosed \\{");
+      const std::string_view name = script.substr(i + 1, close - i - 1);
+      i = close;
+      items.push_back(named_item(name, offset, script));
+      check_ahead(items.back(), name, open_ahead, script);
+    } else {
+      throw ScriptError(script, offset, std::string("unknown escape \\") + escape);
     }
   }
   if (open_ahead) throw ScriptError(script, *open_ahead, "\\{Ahead} never closed");

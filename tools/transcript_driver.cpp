@@ -35,6 +35,70 @@ std::string colours(int fg, int bg) {
   return std::to_string(fg) + "/" + std::to_string(bg);
 }
 
+// Each row between two |, a byte outside printable ASCII shown as ~.
+void write_text(std::ostream& out, const TextScreen& screen) {
+  for (int row = 1; row <= screen_rows; ++row) {
+    out << '|';
+    for (int column = 1; column <= screen_columns; ++column) {
+      const std::uint8_t ch = screen.cell(row, column).ch;
+      out << (printable(ch) ? static_cast<char>(ch) : '~');
+    }
+    out << "|\n";
+  }
+}
+
+// One line when every cell has the same colours, else each row as runs of equal colours.
+void write_colour_runs(std::ostream& out, const TextScreen& screen) {
+  const Cell first = screen.cell(1, 1);
+  const auto same_colours = [](const Cell& a, const Cell& b) {
+    return a.fg == b.fg && a.bg == b.bg;
+  };
+  bool uniform = true;
+  for (int row = 1; row <= screen_rows && uniform; ++row) {
+    for (int column = 1; column <= screen_columns && uniform; ++column) {
+      uniform = same_colours(screen.cell(row, column), first);
+    }
+  }
+  if (uniform) {
+    out << "cells " << colours(first.fg, first.bg) << "\n";
+    return;
+  }
+  for (int row = 1; row <= screen_rows; ++row) {
+    out << "row " << row << ":";
+    int column = 1;
+    while (column <= screen_columns) {
+      const Cell start = screen.cell(row, column);
+      int count = 0;
+      while (column <= screen_columns && same_colours(screen.cell(row, column), start)) {
+        ++count;
+        ++column;
+      }
+      out << ' ' << colours(start.fg, start.bg) << " x" << count;
+    }
+    out << "\n";
+  }
+}
+
+// The bytes that the text shows as ~, in hexadecimal, one line for each run of them in a row.
+void write_bytes(std::ostream& out, const TextScreen& screen) {
+  for (int row = 1; row <= screen_rows; ++row) {
+    int column = 1;
+    while (column <= screen_columns) {
+      if (printable(screen.cell(row, column).ch)) {
+        ++column;
+        continue;
+      }
+      out << "bytes row=" << row << " col=" << column;
+      while (column <= screen_columns && !printable(screen.cell(row, column).ch)) {
+        out << " 0x" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
+            << int{screen.cell(row, column).ch} << std::dec << std::nouppercase;
+        ++column;
+      }
+      out << "\n";
+    }
+  }
+}
+
 }  // namespace
 
 TranscriptDriver::TranscriptDriver(std::string_view script, std::ostream& out,
@@ -224,52 +288,9 @@ void TranscriptDriver::write_screen() {
        << " held=" << (cursor.held ? 1 : 0)
        << " cursor=" << (console_.cursor_shown() ? "shown" : "hidden")
        << " colours=" << colours(screen.foreground(), screen.background()) << "\n";
-  bool uniform = true;
-  const Cell first = screen.cell(1, 1);
-  for (int row = 1; row <= screen_rows; ++row) {
-    out_ << '|';
-    for (int column = 1; column <= screen_columns; ++column) {
-      const Cell cell = screen.cell(row, column);
-      out_ << (printable(cell.ch) ? static_cast<char>(cell.ch) : '~');
-      if (cell.fg != first.fg || cell.bg != first.bg) uniform = false;
-    }
-    out_ << "|\n";
-  }
-  if (uniform) {
-    out_ << "cells " << colours(first.fg, first.bg) << "\n";
-  } else {
-    for (int row = 1; row <= screen_rows; ++row) {
-      out_ << "row " << row << ":";
-      int column = 1;
-      while (column <= screen_columns) {
-        const Cell start = screen.cell(row, column);
-        int count = 0;
-        while (column <= screen_columns && screen.cell(row, column).fg == start.fg &&
-               screen.cell(row, column).bg == start.bg) {
-          ++count;
-          ++column;
-        }
-        out_ << ' ' << colours(start.fg, start.bg) << " x" << count;
-      }
-      out_ << "\n";
-    }
-  }
-  for (int row = 1; row <= screen_rows; ++row) {
-    int column = 1;
-    while (column <= screen_columns) {
-      if (printable(screen.cell(row, column).ch)) {
-        ++column;
-        continue;
-      }
-      out_ << "bytes row=" << row << " col=" << column;
-      while (column <= screen_columns && !printable(screen.cell(row, column).ch)) {
-        out_ << " 0x" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
-             << int{screen.cell(row, column).ch} << std::dec << std::nouppercase;
-        ++column;
-      }
-      out_ << "\n";
-    }
-  }
+  write_text(out_, screen);
+  write_colour_runs(out_, screen);
+  write_bytes(out_, screen);
 }
 
 }  // namespace imcalc

@@ -1,0 +1,105 @@
+#include "platform/shared_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace imcalc {
+namespace {
+
+TextScreen filled_with(char ch) {
+  TextScreen screen;
+  screen.set_colour(ch == 'A' ? 15 : 14, 1);
+  screen.clear();
+  for (int row = 1; row <= screen_rows; ++row) {
+    screen.locate(row, 1);
+    screen.print(std::string(screen_columns - (row == screen_rows ? 1 : 0), ch), false);
+  }
+  return screen;
+}
+
+// A reader beside a writer that swaps the whole screen back and forth must only ever see one
+// screen or the other, never a mixture.
+TEST(SharedScreen, AWholeScreenChangeIsSeenInOneStep) {
+  const TextScreen a = filled_with('A');
+  const TextScreen b = filled_with('B');
+  SharedScreen shared;
+  shared.publish_whole(a);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 20000; ++i) shared.publish_whole(i % 2 == 0 ? b : a);
+    done.store(true);
+  });
+  int mixed = 0;
+  int reads = 0;
+  ScreenCells cells;
+  while (!done.load() || reads < 100) {
+    shared.read(cells);
+    ++reads;
+    const Cell first = cells[0];
+    for (std::size_t i = 0; i < cells.size() - 1; ++i) {
+      if (cells[i] != first) {
+        ++mixed;
+        break;
+      }
+    }
+  }
+  writer.join();
+  EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+}
+
+TEST(SharedScreen, PublishCopiesTheDirtyCellsAndMovesTheVersion) {
+  TextScreen screen;
+  SharedScreen shared;
+  screen.print("AB", false);
+  const std::uint64_t before = shared.version();
+  shared.publish(screen, screen.take_dirty());
+  EXPECT_NE(shared.version(), before);
+  EXPECT_EQ(shared.cell(1, 1).ch, 'A');
+  EXPECT_EQ(shared.cell(1, 2).ch, 'B');
+  // Nothing written, nothing changed.
+  const std::uint64_t after = shared.version();
+  shared.publish(screen, screen.take_dirty());
+  EXPECT_EQ(shared.version(), after);
+}
+
+// The copy follows the screen through prints, wraps, scrolls (from rows 24 and 25), clears and
+// colour changes, published after any number of them: it always equals the screen.
+TEST(SharedScreen, TheCopyEqualsTheScreenAfterEveryPublish) {
+  TextScreen screen;
+  SharedScreen shared;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245U + 12345U;
+    return (seed >> 8) % bound;
+  };
+  ScreenCells cells;
+  for (int step = 0; step < 20000; ++step) {
+    switch (next(10)) {
+      case 0:
+        screen.locate(static_cast<int>(next(25)) + 1, static_cast<int>(next(80)) + 1);
+        break;
+      case 1:
+        if (next(20) == 0) screen.clear();
+        break;
+      case 2:
+        screen.set_colour(static_cast<int>(next(32)), static_cast<int>(next(8)));
+        break;
+      default:
+        screen.print(std::string(next(120), static_cast<char>('a' + next(26))), next(2) == 0);
+        break;
+    }
+    if (next(4) == 0) {
+      shared.publish(screen, screen.take_dirty());
+      shared.read(cells);
+      ASSERT_TRUE(cells == screen.cells()) << "step " << step;
+      ASSERT_EQ(shared.cell(24, 80), screen.cell(24, 80)) << "step " << step;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace imcalc
