@@ -9,13 +9,14 @@
 #include <thread>
 
 #include "calculator/calculator.h"
-#include "devices/window_boxes.h"
-#include "platform/console.h"
 #include "devices/cups_spooler.h"
 #include "devices/glut_window.h"
-#include "platform/housekeeping.h"
-#include "platform/key_input.h"
 #include "devices/openal_beeper.h"
+#include "devices/window_boxes.h"
+#include "platform/background_duties.h"
+#include "platform/console.h"
+#include "platform/key_input.h"
+#include "platform/printer_page.h"
 #include "platform/real_clock.h"
 
 namespace {
@@ -67,8 +68,9 @@ int main(int argc, char** argv) {
   static WindowBoxes boxes{requests};
   static ExitingProcessEnd process_end;
   static CupsSpooler spooler;
-  static Console console{ConsoleDevices{requests, keys, shared_screen, clock, key_waits, beeper,
-                                        boxes, process_end, spooler}};
+  static PrinterPage printer_page{clock, spooler};
+  static Console console{ConsoleDevices{
+      requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};
   static GlutWindow window{shared_screen, key_input, boxes, requests};
   static std::atomic<bool> program_stopped{false};
 
@@ -79,10 +81,10 @@ int main(int argc, char** argv) {
     program_stopped.store(true, std::memory_order_release);
   }).detach();
 
-  static Housekeeping housekeeping{Housekeeping::Parts{console, requests, clock, beeper, spooler,
-                                                       process_end, program_stopped,
-                                                       [] { window.request_refresh(); }}};
-  std::thread([] { housekeeping.run(); }).detach();
+  static BackgroundDuties background_duties{
+      BackgroundDuties::Wiring{printer_page, requests, clock, beeper, spooler, process_end,
+                               program_stopped, [] { window.request_refresh(); }}};
+  std::thread([] { background_duties.run(); }).detach();
   // Opening a sound device can take a while; a beep meanwhile waits for it.
   std::thread([] { beeper.open(); }).detach();
 

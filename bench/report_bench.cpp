@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "calculator/calculator.h"
-#include "tests/support/headless.h"
 #include "platform/printer_page.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {
@@ -32,8 +32,15 @@ void BM_ReportFiveThousandSheets(benchmark::State& state) {
     PresetBoxes boxes;
     ThrowingProcessEnd process_end;
     CountingSpooler spooler;
-    Console console(ConsoleDevices{requests, keys, shared_screen, clock, key_waits, beeper, boxes,
-                                   process_end, spooler});
+    PrinterPage printer_page{clock, spooler};
+    Console console(ConsoleDevices{requests,
+                                   clock,
+                                   {keys, key_waits},
+                                   shared_screen,
+                                   printer_page,
+                                   beeper,
+                                   boxes,
+                                   process_end});
     Calculator calc{console};
     calc.data.transmitter_mhz = {1, 2, 3, 4, 5};
     calc.data.uplink_mhz = 5000;
@@ -41,7 +48,7 @@ void BM_ReportFiveThousandSheets(benchmark::State& state) {
     calc.data.harmonic_order = 99;
     update_window_edges(calc.data);
     print_report(calc);
-    console.printer_page().send_if_pending();
+    printer_page.send_if_pending();
     sheets += spooler.sheets;
   }
   state.SetItemsProcessed(sheets);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/answer_console.h"
 #include "platform/console.h"
 #include "platform/numeric_entry.h"
 
@@ -65,7 +66,7 @@ bool ignored(unsigned char byte) {
 template <class Target>
 class AnswerEntry {
  public:
-  AnswerEntry(Console& console, Target& target)
+  AnswerEntry(AnswerConsole& console, Target& target)
       : console_(console),
         target_(target),
         start_(console.screen().cursor()),
@@ -103,7 +104,7 @@ class AnswerEntry {
     console_.restore_screen(*redrawn_);
   }
 
-  Console& console_;
+  AnswerConsole& console_;
   Target& target_;
   const CursorState start_;
   const std::unique_ptr<TextScreen> at_start_;
@@ -112,7 +113,7 @@ class AnswerEntry {
 };
 
 template <class Target>
-void read_answer(Console& console, Target& target) {
+void read_answer(AnswerConsole& console, Target& target) {
   if (console.error_pending()) return;
 
   AnswerEntry entry(console, target);
@@ -162,10 +163,10 @@ void read_answer(Console& console, Target& target) {
 }  // namespace
 
 void read_input_value(Console& console, float& target) {
-  read_answer(console, target);
+  read_answer(console.answer_console(), target);
 }
 void read_input_value(Console& console, std::string& target) {
-  read_answer(console, target);
+  read_answer(console.answer_console(), target);
 }
 
 }  // namespace imcalc

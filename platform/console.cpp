@@ -26,17 +26,13 @@ std::string_view error_message(int number) {
 
 }  // namespace
 
-Console::Console(ConsoleDevices devices)
-    : devices_(devices),
-      printer_page_(std::make_unique<PrinterPage>(devices.clock, devices.spooler)) {
+Console::Console(ConsoleDevices devices) : devices_(devices) {
   publish();
 }
 
-Console::~Console() = default;
-
 void Console::publish() {
-  devices_.shared_screen.publish(screen_, screen_.take_changes());
-  devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
+  devices_.screen.publish(screen_, screen_.take_changes());
+  devices_.screen.set_cursor(screen_.cursor(), cursor_shown_);
 }
 
 void Console::set_colour(int foreground, int background, unsigned line) {
@@ -87,7 +83,7 @@ void Console::echo(std::string_view text, bool end_line) {
   screen_.print(text, end_line);
   publish();
   const auto bells = std::count(text.begin(), text.end(), '\a');
-  for (long i = 0; i < bells; ++i) hold_ms(bell_hold_ms);
+  for (long i = 0; i < bells; ++i) wait_ms(bell_hold_ms);
 }
 
 void Console::fit_print_item(std::string_view text) {
@@ -127,10 +123,10 @@ void Console::stop() {
   throw ProgramStop{};
 }
 
-void Console::printer_print_text(std::string_view text, bool line_end, unsigned line) {
+void Console::printer_print_text(std::string_view text, bool end_line, unsigned line) {
   if (!error_pending()) {
     try {
-      printer_page_->print_text(text, line_end);
+      devices_.printer_page.print_text(text, end_line);
     } catch (const std::bad_alloc&) {
       critical_error(printer_page_image);
     }
@@ -161,7 +157,7 @@ void Console::end_step(unsigned line) {
 void Console::attend() {
   if (devices_.requests.stop_requested()) stop();
   while (devices_.requests.pause_requested()) {
-    devices_.key_waits.key_wanted();
+    devices_.keys.waits.key_wanted();
     if (!devices_.requests.pause_requested()) break;
     devices_.clock.sleep_ms(pause_poll_ms);
     if (devices_.requests.stop_requested()) stop();
@@ -170,13 +166,13 @@ void Console::attend() {
 }
 
 std::string Console::read_key() {
-  std::optional<Key> key = devices_.keys.take();
+  std::optional<Key> key = devices_.keys.buffer.take();
   if (!key) {
-    devices_.key_waits.key_wanted();
-    key = devices_.keys.take();
+    devices_.keys.waits.key_wanted();
+    key = devices_.keys.buffer.take();
   }
   if (!key) return {};
-  devices_.key_waits.key_taken();
+  devices_.keys.waits.key_taken();
   return key->bytes();
 }
 
@@ -196,20 +192,16 @@ void Console::restore_screen(const TextScreen& copy) {
   screen_.set_cells(copy.cells());
   screen_.set_cursor(copy.cursor());
   screen_.take_changes();
-  devices_.shared_screen.publish_whole(screen_);
-  devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
+  devices_.screen.publish_whole(screen_);
+  devices_.screen.set_cursor(screen_.cursor(), cursor_shown_);
 }
 
 void Console::show_cursor(bool shown) {
   cursor_shown_ = shown;
-  devices_.shared_screen.set_cursor(screen_.cursor(), cursor_shown_);
+  devices_.screen.set_cursor(screen_.cursor(), cursor_shown_);
 }
 
 void Console::wait_ms(int ms) {
-  devices_.clock.sleep_ms(ms);
-}
-
-void Console::hold_ms(int ms) {
   devices_.clock.sleep_ms(ms);
 }
 

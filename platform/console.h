@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/answer_console.h"
 #include "platform/backends.h"
 #include "platform/key_buffer.h"
 #include "platform/requests.h"
@@ -27,17 +28,25 @@ inline constexpr int first_screen_copy = 16;
 inline constexpr int second_screen_copy = 17;
 inline constexpr int printer_page_image = 18;
 
+// Where the program's keys come from: the buffer they wait in, and the key source, which is
+// told when the program waits for one.
+struct ConsoleKeys {
+  KeyBuffer& buffer;
+  KeyWaits& waits;
+};
+
 // What the console is wired to. Everything here outlives the console.
 struct ConsoleDevices {
   Requests& requests;
-  KeyBuffer& keys;
-  SharedScreen& shared_screen;
   Clock& clock;
-  KeyWaits& key_waits;
+  ConsoleKeys keys;
+  SharedScreen& screen;
+  // Shared with the background thread, which checks and sends it.
+  PrinterPage& printer_page;
   Beeper& beeper;
+  // The error boxes; the process end follows the critical one.
   MessageBoxes& boxes;
   ProcessEnd& process_end;
-  Spooler& spooler;
 };
 
 // The text-mode services the calculator runs on, called on the program thread only.
@@ -45,10 +54,9 @@ struct ConsoleDevices {
 // Every operation is a step: after it, a runtime error that it raised is reported in its box,
 // and then the check point tests the stop and pause requests. While an error waits for its box,
 // the screen and printer operations do nothing. `line` names the step in the error box.
-class Console {
+class Console final : private AnswerConsole {
  public:
   explicit Console(ConsoleDevices devices);
-  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -61,34 +69,24 @@ class Console {
   void advance_line();
   void beep();
   [[noreturn]] void leave_program();
-  void printer_print_text(std::string_view text, bool line_end, unsigned line = 0);
+  void printer_print_text(std::string_view text, bool end_line, unsigned line = 0);
 
   // Raised by an operation; reported after the step in which it arose.
   void raise_error(int number);
-  bool error_pending() const { return pending_error_ != 0; }
+  bool error_pending() const override { return pending_error_ != 0; }
 
   // Between any two steps: one flag test, then the stop or the pause hold if asked for.
-  void check_point() {
-    if (devices_.requests.attention()) [[unlikely]]
+  void check_point() override {
+    if (devices_.requests.stop_or_pause_requested()) [[unlikely]]
       attend();
   }
 
-  // --- for the answer reader ---
-  // The oldest key as 0, 1 or 2 bytes.
-  std::string read_key();
-  // A copy of all 25 rows, in the colours in force; `ordinal` 1 or 2 names the copy in the
-  // critical box if it cannot be made.
-  std::unique_ptr<TextScreen> copy_screen(int ordinal);
-  // Shows the copy's cells in one step and gives the cursor the copy's cursor state.
-  void restore_screen(const TextScreen& copy);
-  // Prints without the step's epilogue: an answer's echo is not a step of its own.
-  void echo(std::string_view text, bool end_line);
-  bool cursor_shown() const { return cursor_shown_; }
-  void show_cursor(bool shown);
-  void wait_ms(int ms);
-  bool stop_requested() const { return devices_.requests.stop_requested(); }
-  [[noreturn]] void stop();
-  const TextScreen& screen() const { return screen_; }
+  // The screen as the program has drawn it, and whether the cursor shows on it.
+  const TextScreen& screen() const override { return screen_; }
+  bool cursor_shown() const override { return cursor_shown_; }
+
+  // For the answer reader only.
+  AnswerConsole& answer_console() { return *this; }
 
   // Runs the calculator's body on the calling thread; returns once the program has stopped.
   template <class Body>
@@ -104,20 +102,25 @@ class Console {
   // Ends the process after an allocation failed: the critical box, then exit code 0.
   [[noreturn]] void critical_error(int number);
 
-  // Shared with the background thread, which checks and sends it.
-  PrinterPage& printer_page() { return *printer_page_; }
-
  private:
+  // AnswerConsole
+  std::string read_key() override;
+  std::unique_ptr<TextScreen> copy_screen(int ordinal) override;
+  void restore_screen(const TextScreen& copy) override;
+  void echo(std::string_view text, bool end_line) override;
+  void show_cursor(bool shown) override;
+  void wait_ms(int ms) override;
+  bool stop_requested() const override { return devices_.requests.stop_requested(); }
+  [[noreturn]] void stop() override;
+
   void end_step(unsigned line);
   void attend();
   void publish();
-  void hold_ms(int ms);
 
   ConsoleDevices devices_;
   TextScreen screen_;
   bool cursor_shown_ = false;
   int pending_error_ = 0;
-  std::unique_ptr<PrinterPage> printer_page_;
 };
 
 }  // namespace imcalc

@@ -19,7 +19,7 @@ constexpr std::string_view job_name = "Document";
 
 PrinterPage::PrinterPage(Clock& clock, Spooler& spooler) : clock_(clock), spooler_(spooler) {}
 
-void PrinterPage::print_text(std::string_view text, bool line_end_wanted) {
+void PrinterPage::print_text(std::string_view text, bool end_line) {
   // Held for the whole print, any send it sets off included, so that the background
   // thread never sends or clears the page half drawn.
   std::lock_guard guard(lock_);
@@ -39,7 +39,7 @@ void PrinterPage::print_text(std::string_view text, bool line_end_wanted) {
     draw(byte);
     line_just_ended = column_ == 1;
   }
-  if (line_end_wanted && !line_just_ended) line_end();
+  if (end_line && !line_just_ended) advance_line();
 }
 
 void PrinterPage::background_check() {
@@ -74,10 +74,10 @@ void PrinterPage::draw(std::uint8_t ch) {
       static_cast<char>(ch);
   pending_ = true;
   // The character that fills column 80 ends its line at once, whatever follows.
-  if (++column_ > page_columns) line_end();
+  if (++column_ > page_columns) advance_line();
 }
 
-void PrinterPage::line_end() {
+void PrinterPage::advance_line() {
   column_ = 1;
   if (line_ == page_lines) {
     send_locked();

@@ -23,7 +23,7 @@ class PrinterPage {
   // Program thread. Draws the text at the cursor (form feed, code 12, sends the page), then
   // a line end if asked. Every call marks the page pending, also an empty text, and the
   // page stays pending after a send inside the print when the print draws on after it.
-  void print_text(std::string_view text, bool line_end);
+  void print_text(std::string_view text, bool end_line);
 
   // Background thread, on each pass: sends a pending page 10 s after its last print began.
   void background_check();
@@ -36,7 +36,7 @@ class PrinterPage {
  private:
   void make_page();
   void draw(std::uint8_t ch);
-  void line_end();
+  void advance_line();
   void send_locked();
   void clear_locked();
 

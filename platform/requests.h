@@ -28,7 +28,7 @@ class Requests {
   bool pause_requested() const { return (bits_.load(std::memory_order_acquire) & pause_bit) != 0; }
 
   // The check point's one test: is a stop or a pause asked for?
-  bool attention() const {
+  bool stop_or_pause_requested() const {
     return (bits_.load(std::memory_order_relaxed) & (stop_bit | pause_bit)) != 0;
   }
 

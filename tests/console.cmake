@@ -11,5 +11,5 @@ imcalc_unit_test(picture_test
   font_test.cpp
   screen_picture_test.cpp
   beep_samples_test.cpp
-  housekeeping_test.cpp
+  background_duties_test.cpp
 )

@@ -6,8 +6,8 @@
 
 #include "calculator/calculator.h"
 #include "calculator/im_search.h"
-#include "tests/support/headless.h"
 #include "platform/printer_page.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {
@@ -101,7 +101,7 @@ TEST(PageHeading, SixteenLinesWithThePointInColumn48) {
   r.calc.data = sample_data();
   print_page_heading(r.calc);
   r.h.console.printer_print_text("next", true);
-  r.h.console.printer_page().send_if_pending();
+  r.h.printer_page.send_if_pending();
   const auto sheets = r.sheets();
   ASSERT_EQ(sheets.size(), 1u);
   expect_heading_at(sheets[0], 1);
@@ -114,7 +114,7 @@ TEST(PageHeading, OrderNinetyNineFillsColumns46And47) {
   r.calc.data = sample_data();
   r.calc.data.harmonic_order = 99;
   print_page_heading(r.calc);
-  r.h.console.printer_page().send_if_pending();
+  r.h.printer_page.send_if_pending();
   EXPECT_EQ(r.sheets().at(0)[11], "     8) HARMONIC ORDER =                     99.");
 }
 
@@ -123,7 +123,7 @@ TEST(PageHeading, AValueThatIsNotFiniteLeavesItsLineOpen) {
   r.calc.data = sample_data();
   r.calc.data.transmitter_mhz[1] = std::numeric_limits<float>::infinity();
   print_page_heading(r.calc);
-  r.h.console.printer_page().send_if_pending();
+  r.h.printer_page.send_if_pending();
   ASSERT_EQ(r.h.boxes.shown.size(), 1u);
   EXPECT_EQ(r.h.boxes.shown[0],
             "Unhandled Error #5|Line: 4020 (in main module)\nIllegal function call\nContinue?");
@@ -144,7 +144,7 @@ TEST(PrintedReport, ASecondReportGoesOnOnTheSameSheet) {
   print_report(r.calc);
   r.choose_rows(41);
   print_report(r.calc);
-  r.h.console.printer_page().send_if_pending();
+  r.h.printer_page.send_if_pending();
   const auto sheets = r.sheets();
   ASSERT_EQ(sheets.size(), 3u);
   // The first report ends on line 57; the second's blank line and two heading lines follow,

@@ -18,7 +18,7 @@ namespace {
 
 struct Print {
   std::string text;
-  bool line_end = false;
+  bool end_line = false;
 };
 
 // The sheets that a sequence of prints gives, the open one sent at the end.
@@ -26,7 +26,7 @@ std::vector<std::vector<std::string>> sheets_of(const std::vector<Print>& prints
   VirtualClock clock;
   CapturingSpooler spooler;
   PrinterPage page(clock, spooler);
-  for (const Print& p : prints) page.print_text(p.text, p.line_end);
+  for (const Print& p : prints) page.print_text(p.text, p.end_line);
   page.send_if_pending();
   std::vector<std::vector<std::string>> sheets;
   for (const auto& job : spooler.jobs) sheets.push_back(job.lines);
@@ -142,7 +142,7 @@ TEST(PrinterPage, WhatFollowsASendInsideAPrintStaysPending) {
   struct Case {
     const char* name;
     std::string text;
-    bool line_end;
+    bool end_line;
     std::string second_line_1;  // trimmed
     std::string second_line_2;
   };
@@ -161,7 +161,7 @@ TEST(PrinterPage, WhatFollowsASendInsideAPrintStaysPending) {
       PrinterPage page(clock, spooler);
       for (int line = 1; line <= 59; ++line) page.print_text("", true);
       clock.advance(3000);
-      page.print_text(c.text, c.line_end);
+      page.print_text(c.text, c.end_line);
       ASSERT_EQ(spooler.jobs.size(), 1u);
       if (at_end) {
         page.send_if_pending();

@@ -16,7 +16,7 @@ class RecordingPrinter : public LinePrinter {
  public:
   void print(std::string_view text, bool end_line, unsigned) override {
     pieces.emplace_back(text);
-    line_ends.push_back(end_line);
+    end_lines.push_back(end_line);
   }
   std::string joined() const {
     std::string all;
@@ -24,7 +24,7 @@ class RecordingPrinter : public LinePrinter {
     return all;
   }
   std::vector<std::string> pieces;
-  std::vector<bool> line_ends;
+  std::vector<bool> end_lines;
 };
 
 std::string printed(const ResultRow& row) {
@@ -32,7 +32,7 @@ std::string printed(const ResultRow& row) {
   RecordingPrinter out;
   print_result_row(hc.console, row, out);
   EXPECT_EQ(out.pieces.size(), 6u);
-  EXPECT_EQ(out.line_ends, (std::vector<bool>{false, false, false, false, false, true}));
+  EXPECT_EQ(out.end_lines, (std::vector<bool>{false, false, false, false, false, true}));
   return out.joined();
 }
 

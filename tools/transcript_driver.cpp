@@ -107,10 +107,10 @@ TranscriptDriver::TranscriptDriver(std::string_view script, std::ostream& out,
       out_(out),
       sheets_dir_(std::move(sheets_dir)),
       items_(parse_key_script(script)),
-      console_(ConsoleDevices{requests_, keys_, shared_screen_, clock_, *this, *this, *this, *this,
-                              *this}) {
+      console_(ConsoleDevices{
+          requests_, clock_, {keys_, *this}, shared_screen_, printer_page_, *this, *this, *this}) {
   // The background check runs each time the virtual clock advances.
-  clock_.on_advance = [this] { console_.printer_page().background_check(); };
+  clock_.on_advance = [this] { printer_page_.background_check(); };
 }
 
 int TranscriptDriver::run() {
@@ -123,7 +123,7 @@ int TranscriptDriver::run() {
       ++next_;
       write_screen();
     }
-    console_.printer_page().send_if_pending();
+    printer_page_.send_if_pending();
     end(0);
   } catch (const Done&) {
   }

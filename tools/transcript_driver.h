@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/virtual_clock.h"
 #include "platform/key_input.h"
+#include "platform/printer_page.h"
+#include "platform/virtual_clock.h"
 #include "tools/key_script.h"
 
 namespace imcalc {
@@ -69,6 +70,7 @@ class TranscriptDriver : KeyWaits, Beeper, MessageBoxes, ProcessEnd, Spooler {
   KeyInput input_{keys_, requests_};
   SharedScreen shared_screen_;
   VirtualClock clock_;
+  PrinterPage printer_page_{clock_, *this};
   Console console_;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/backends.h"
 #include "platform/console.h"
 #include "platform/key_input.h"
+#include "platform/printer_page.h"
 #include "platform/virtual_clock.h"
 
 namespace imcalc {
@@ -97,8 +98,9 @@ struct HeadlessConsole {
   PresetBoxes boxes;
   ThrowingProcessEnd process_end;
   CapturingSpooler spooler;
-  Console console{ConsoleDevices{requests, keys, shared_screen, clock, key_waits, beeper, boxes,
-                                 process_end, spooler}};
+  PrinterPage printer_page{clock, spooler};
+  Console console{ConsoleDevices{
+      requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};
 
   // Queues the keys of a text, one byte each, to be pressed as the program asks for them.
   void type(std::string_view text) {

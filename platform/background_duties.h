@@ -2,16 +2,18 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 #include "platform/backends.h"
-#include "platform/console.h"
 #include "platform/requests.h"
 
 namespace imcalc {
 
+class PrinterPage;
+
 // The background thread's duties: the window's refresh, the printer page's ten-second rule,
 // and the orderly end once a close is requested.
-class Housekeeping {
+class BackgroundDuties {
  public:
   static constexpr int pass_interval_ms = 16;
   // The orderly end's bounds, from the moment it starts: a send in flight gives up after the
@@ -21,8 +23,8 @@ class Housekeeping {
   static constexpr int program_stop_wait_ms = 3000;
   static constexpr int last_send_ms = 2500;
 
-  struct Parts {
-    Console& console;
+  struct Wiring {
+    PrinterPage& printer_page;
     Requests& requests;
     Clock& clock;
     Beeper& beeper;
@@ -35,7 +37,7 @@ class Housekeeping {
     std::function<void()> refresh;
   };
 
-  explicit Housekeeping(Parts parts) : parts_(std::move(parts)) {}
+  explicit BackgroundDuties(Wiring wiring) : wiring_(std::move(wiring)) {}
 
   // One pass of the duties. At a close request it carries out the orderly end and does not
   // return: the program thread is stopped, the pending page sent, the sound device closed and
@@ -48,7 +50,7 @@ class Housekeeping {
  private:
   [[noreturn]] void orderly_end();
 
-  Parts parts_;
+  Wiring wiring_;
 };
 
 }  // namespace imcalc

@@ -1,4 +1,4 @@
-#include "platform/housekeeping.h"
+#include "platform/background_duties.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +32,15 @@ class HurriedSpooler : public Spooler {
   Clock& clock_;
 };
 
-struct HousekeepingTest : ::testing::Test {
+struct BackgroundDutiesTest : ::testing::Test {
   HeadlessConsole headless;
   ClosingBeeper beeper;
   HurriedSpooler hurried{headless.clock};
   std::atomic<bool> program_stopped{false};
   int refreshes = 0;
-  Housekeeping housekeeping{Housekeeping::Parts{headless.console, headless.requests, headless.clock,
-                                                beeper, hurried, headless.process_end,
-                                                program_stopped, [this] { ++refreshes; }}};
+  BackgroundDuties duties{BackgroundDuties::Wiring{
+      headless.printer_page, headless.requests, headless.clock, beeper, hurried,
+      headless.process_end, program_stopped, [this] { ++refreshes; }}};
 
   // The orderly end; fails instead of hanging when it waits without a bound.
   void close_and_end() {
@@ -51,7 +51,7 @@ struct HousekeepingTest : ::testing::Test {
       if (headless.clock.now_ms() > 60000) throw std::runtime_error("the orderly end hangs");
     };
     try {
-      housekeeping.pass();
+      duties.pass();
       FAIL() << "the process did not end";
     } catch (const ProcessExit& exit) {
       EXPECT_EQ(exit.code, 0);
@@ -59,31 +59,31 @@ struct HousekeepingTest : ::testing::Test {
   }
 };
 
-TEST_F(HousekeepingTest, RefreshesExceptDuringThePauseHold) {
-  housekeeping.pass();
+TEST_F(BackgroundDutiesTest, RefreshesExceptDuringThePauseHold) {
+  duties.pass();
   EXPECT_EQ(refreshes, 1);
   headless.requests.set_pause(true);
-  housekeeping.pass();
+  duties.pass();
   EXPECT_EQ(refreshes, 1);
   headless.requests.set_pause(false);
-  housekeeping.pass();
+  duties.pass();
   EXPECT_EQ(refreshes, 2);
   EXPECT_FALSE(headless.requests.stop_requested());
 }
 
-TEST_F(HousekeepingTest, SendsAPendingPageTenSecondsAfterTheLastPrint) {
+TEST_F(BackgroundDutiesTest, SendsAPendingPageTenSecondsAfterTheLastPrint) {
   headless.console.printer_print_text("A LINE", true);
   headless.clock.advance(9990);
-  housekeeping.pass();
+  duties.pass();
   EXPECT_TRUE(headless.spooler.jobs.empty());
   headless.clock.advance(10);
-  housekeeping.pass();
+  duties.pass();
   EXPECT_EQ(headless.spooler.jobs.size(), 1u);
 }
 
 // The page goes out only once the program thread has stopped, then the sound device is
 // closed and the process ends with 0.
-TEST_F(HousekeepingTest, OrderlyEndWaitsForTheProgramThread) {
+TEST_F(BackgroundDutiesTest, OrderlyEndWaitsForTheProgramThread) {
   headless.console.printer_print_text("LAST LINE", true);
   std::size_t jobs_when_stopped = 99;
   headless.clock.on_advance = [&] {
@@ -103,19 +103,19 @@ TEST_F(HousekeepingTest, OrderlyEndWaitsForTheProgramThread) {
 // A program thread held by a device: the end goes on after a bounded wait, and the spooler
 // is told at the start how long a send in flight may take and then how long the last one
 // has, so that the whole end fits in 6 s.
-TEST_F(HousekeepingTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop) {
+TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop) {
   headless.console.printer_print_text("LAST LINE", true);
   close_and_end();
-  EXPECT_EQ(headless.clock.now_ms(), Housekeeping::program_stop_wait_ms);
+  EXPECT_EQ(headless.clock.now_ms(), BackgroundDuties::program_stop_wait_ms);
   ASSERT_EQ(headless.spooler.jobs.size(), 1u);
   EXPECT_EQ(beeper.closes, 1);
   using Limit = std::pair<std::int64_t, int>;
   const std::vector<Limit> limits = {
-      {0, Housekeeping::sends_in_flight_ms},
-      {Housekeeping::program_stop_wait_ms, Housekeeping::last_send_ms}};
+      {0, BackgroundDuties::sends_in_flight_ms},
+      {BackgroundDuties::program_stop_wait_ms, BackgroundDuties::last_send_ms}};
   EXPECT_EQ(hurried.limits, limits);
-  EXPECT_LE(Housekeeping::sends_in_flight_ms, Housekeeping::program_stop_wait_ms);
-  EXPECT_LE(Housekeeping::program_stop_wait_ms + Housekeeping::last_send_ms, 5500);
+  EXPECT_LE(BackgroundDuties::sends_in_flight_ms, BackgroundDuties::program_stop_wait_ms);
+  EXPECT_LE(BackgroundDuties::program_stop_wait_ms + BackgroundDuties::last_send_ms, 5500);
 }
 
 }  // namespace
