@@ -30,6 +30,10 @@ run_ctest() {
   return "$status"
 }
 
+echo "== code format"
+# The committed .clang-format is the house format; a file out of it fails the run.
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIMCALC_WERROR=ON -DIMCALC_SANITIZE=ON >/dev/null
 cmake --build build-ci -j "$jobs"

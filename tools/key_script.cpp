@@ -118,17 +118,22 @@ std::optional<std::uint8_t> escaped_byte(char escape) {
   }
 }
 
+// No block open: an offset no script reaches.
+constexpr std::size_t no_block = std::string_view::npos;
+
 // Blocks do not nest, and hold only keys: `open_ahead` is the offset of the block open
 // before `item`, and after it.
-void check_ahead(const ScriptItem& item, std::string_view name,
-                 std::optional<std::size_t>& open_ahead, std::string_view script) {
+void check_ahead(const ScriptItem& item, std::string_view name, std::size_t& open_ahead,
+                 std::string_view script) {
   if (item.kind == Kind::ahead_begin) {
-    if (open_ahead) throw ScriptError(script, item.offset, "\\{Ahead} inside \\{Ahead}");
+    if (open_ahead != no_block)
+      throw ScriptError(script, item.offset, "\\{Ahead} inside \\{Ahead}");
     open_ahead = item.offset;
   } else if (item.kind == Kind::ahead_end) {
-    if (!open_ahead) throw ScriptError(script, item.offset, "\\{/Ahead} without \\{Ahead}");
-    open_ahead.reset();
-  } else if (open_ahead && item.kind != Kind::key && item.kind != Kind::command) {
+    if (open_ahead == no_block)
+      throw ScriptError(script, item.offset, "\\{/Ahead} without \\{Ahead}");
+    open_ahead = no_block;
+  } else if (open_ahead != no_block && item.kind != Kind::key && item.kind != Kind::command) {
     throw ScriptError(script, item.offset, "\\{" + std::string(name) + "} inside \\{Ahead}");
   }
 }
@@ -144,7 +149,7 @@ std::vector<ScriptItem> parse_key_script(std::string_view script) {
     items.push_back(ScriptItem{.key = Key::character(byte), .offset = offset});
   };
 
-  std::optional<std::size_t> open_ahead;
+  std::size_t open_ahead = no_block;
   for (std::size_t i = 0; i < script.size(); ++i) {
     const char ch = script[i];
     const std::size_t offset = i;
@@ -179,7 +184,7 @@ std::vector<ScriptItem> parse_key_script(std::string_view script) {
       throw ScriptError(script, offset, std::string("unknown escape \\") + escape);
     }
   }
-  if (open_ahead) throw ScriptError(script, *open_ahead, "\\{Ahead} never closed");
+  if (open_ahead != no_block) throw ScriptError(script, open_ahead, "\\{Ahead} never closed");
   return items;
 }
 
