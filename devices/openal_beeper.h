@@ -9,7 +9,6 @@
 
 namespace imcalc {
 
-
 // Keeps OpenAL Soft quiet on standard error. It sets the environment, which other threads may
 // be reading, so it is called first in main, before any thread starts.
 void prepare_sound_environment();

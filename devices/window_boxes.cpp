@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/font_8x16.h"
 #include "devices/glut_window.h"
+#include "platform/font_8x16.h"
 
 namespace imcalc {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backends.h"
 #include "devices/gl_picture.h"
+#include "platform/backends.h"
 #include "platform/requests.h"
 
 namespace imcalc {

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "platform/answer_reader.h"
-#include "tests/support/headless.h"
 #include "platform/numeric_entry.h"
+#include "tests/support/headless.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
+#include "platform/beep_samples.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-
-#include "platform/beep_samples.h"
 
 namespace imcalc {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/headless.h"
 #include "platform/printer_page.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {

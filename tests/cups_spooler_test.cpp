@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/headless.h"
 #include "platform/printer_page.h"
+#include "tests/support/headless.h"
 
 namespace imcalc {
 namespace {

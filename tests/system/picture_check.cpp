@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "calculator/calculator.h"
-#include "tests/support/headless.h"
 #include "platform/screen_picture.h"
+#include "tests/support/headless.h"
 
 namespace {
 
