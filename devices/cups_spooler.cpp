@@ -13,7 +13,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
+
+#include "devices/cups_calls.h"
 
 namespace imcalc {
 
@@ -36,20 +39,26 @@ int keep_waiting(http_t*, void* patience) {
 
 class LibCups : public CupsCalls {
  public:
-  http_t* connect(const Patience& patience) override {
+  std::string server_for_sheet() override {
     // Per thread in libcups: never let it ask for a password on the terminal.
     cupsSetPasswordCB2(no_password, nullptr);
+    // cupsServer() is the host without its port, or a socket path; ippPort() the port.
+    return std::string(cupsServer()) + " " + std::to_string(ippPort());
+  }
+  http_t* connect(const Patience& patience) override {
     const int ms = patience.ms_left();
     if (ms <= 0) return nullptr;
-    // cupsServer() is the host without its port, or a socket path; ippPort() the port.
     http_t* http =
         httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
-    // The patience outlives the connection: the spooler closes it first.
     if (http != nullptr) {
       httpSetTimeout(http, wait_check_s, keep_waiting,
                      const_cast<void*>(static_cast<const void*>(&patience)));
     }
     return http;
+  }
+  bool still_open(http_t* http) override {
+    // Readable while idle: the server has closed it, or says something nobody asked for.
+    return httpGetFd(http) >= 0 && httpWait(http, 0) == 0;
   }
   void close(http_t* http) override { httpClose(http); }
   cups_dest_t* default_dest(http_t* http) override {
@@ -110,8 +119,9 @@ class SteadyClock : public Clock {
 // The sheet's patience: its own time, or less once the orderly end has set a limit.
 class SheetPatience : public Patience {
  public:
-  SheetPatience(Clock& clock, std::int64_t end_ms, const std::atomic<std::int64_t>& limit_ms)
-      : clock_(clock), end_ms_(end_ms), limit_ms_(limit_ms) {}
+  SheetPatience(Clock& clock, const std::atomic<std::int64_t>& limit_ms)
+      : clock_(clock), limit_ms_(limit_ms) {}
+  void start_sheet(std::int64_t end_ms) { end_ms_ = end_ms; }
   int ms_left() const override {
     const std::int64_t end = std::min(end_ms_, limit_ms_.load(std::memory_order_relaxed));
     // Never more than the sheet's own time, so it fits an int.
@@ -120,11 +130,11 @@ class SheetPatience : public Patience {
 
  private:
   Clock& clock_;
-  std::int64_t end_ms_;
+  std::int64_t end_ms_ = 0;
   const std::atomic<std::int64_t>& limit_ms_;
 };
 
-// What one sheet holds of libcups, each released through the calls that made it, also when
+// What the sheets hold of libcups, each released through the calls that made it, also when
 // the sheet is abandoned by an exception.
 template <typename T, void (CupsCalls::*release)(T*)>
 struct Release {
@@ -244,10 +254,24 @@ std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t&
   return pdf;
 }
 
+// The connection kept between sheets, the server it reaches and the patience it asks; the
+// patience is declared first, as the connection calls it until it is closed.
+struct CupsSpooler::Link {
+  SheetPatience patience;
+  std::string server;
+  Connection http;
+};
+
+CupsSpooler::CupsSpooler() : CupsSpooler(libcups_calls()) {}
+
 CupsSpooler::CupsSpooler(CupsCalls& calls, Clock* clock)
     : calls_(calls),
       clock_(clock != nullptr ? *clock : machine_clock()),
-      sends_end_ms_(std::numeric_limits<std::int64_t>::max()) {}
+      sends_end_ms_(std::numeric_limits<std::int64_t>::max()),
+      link_(std::make_unique<Link>(Link{SheetPatience(clock_, sends_end_ms_), std::string(),
+                                        Connection(nullptr, {&calls_})})) {}
+
+CupsSpooler::~CupsSpooler() = default;
 
 void CupsSpooler::end_sends_within(int ms) {
   sends_end_ms_.store(clock_.now_ms() + ms, std::memory_order_relaxed);
@@ -256,34 +280,56 @@ void CupsSpooler::end_sends_within(int ms) {
 void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
   try {
     const SigpipeBlock block_sigpipe;
-    // Declared before the connection, which calls it until it is closed.
-    const SheetPatience patience(clock_, clock_.now_ms() + sheet_ms, sends_end_ms_);
+    const SheetPatience& patience = link_->patience;
+    link_->patience.start_sheet(clock_.now_ms() + sheet_ms);
     if (patience.ms_left() == 0) return;
-    const Connection http(calls_.connect(patience), {&calls_});
-    if (!http) return;
-    const Dest dest(calls_.default_dest(http.get()), {&calls_});
-    if (!dest) return;
-    const DestInfo info(calls_.copy_dest_info(http.get(), dest.get()), {&calls_});
-    if (!info) return;
-    cups_size_t media{};
-    if (!calls_.media_default(http.get(), dest.get(), info.get(), media)) return;
-    const std::optional<std::string> pdf = make_sheet_pdf(sheet, media);
-    const std::string name(job_name);
-    int job_id = 0;
-    if (!pdf || !calls_.create_job(http.get(), dest.get(), info.get(), name.c_str(), job_id)) {
-      return;
+    const std::string server = calls_.server_for_sheet();
+    bool reused = link_->http && server == link_->server && calls_.still_open(link_->http.get());
+    if (!reused) link_->http.reset();
+    for (;;) {
+      if (!link_->http) {
+        link_->http.reset(calls_.connect(patience));
+        if (!link_->http) return;
+        link_->server = server;
+      }
+      const Outcome outcome = send_on(sheet, job_name);
+      if (outcome == Outcome::sent) return;
+      // A connection that failed or gave up a sheet is not trusted with the next.
+      link_->http.reset();
+      // The server may have dropped a kept connection just as the sheet began: a sheet it
+      // has not taken gets one new connection.
+      if (outcome == Outcome::lost || !reused || patience.ms_left() == 0) return;
+      reused = false;
     }
-    bool sent = false;
-    if (calls_.start_document(http.get(), dest.get(), info.get(), job_id, name.c_str())) {
-      const bool written = calls_.write_data(http.get(), pdf->data(), pdf->size());
-      // The document's request is ended either way; only a whole one counts.
-      sent = calls_.finish_document(http.get(), dest.get(), info.get()) && written;
-    }
-    // A server that has stopped answering would not hear the cancel either.
-    if (!sent && patience.ms_left() > 0) calls_.cancel_job(http.get(), dest.get(), job_id);
   } catch (const std::bad_alloc&) {
     // The sheet is lost, like any other failure to print it.
+    link_->http.reset();
   }
+}
+
+CupsSpooler::Outcome CupsSpooler::send_on(const Sheet& sheet, std::string_view job_name) {
+  http_t* http = link_->http.get();
+  const Patience& patience = link_->patience;
+  const Dest dest(calls_.default_dest(http), {&calls_});
+  if (!dest) return Outcome::not_taken;
+  const DestInfo info(calls_.copy_dest_info(http, dest.get()), {&calls_});
+  if (!info) return Outcome::not_taken;
+  cups_size_t media{};
+  if (!calls_.media_default(http, dest.get(), info.get(), media)) return Outcome::not_taken;
+  const std::optional<std::string> pdf = make_sheet_pdf(sheet, media);
+  if (!pdf) return Outcome::lost;
+  const std::string name(job_name);
+  int job_id = 0;
+  // Past this point the server may hold a job of the sheet: no second try.
+  if (!calls_.create_job(http, dest.get(), info.get(), name.c_str(), job_id)) return Outcome::lost;
+  if (calls_.start_document(http, dest.get(), info.get(), job_id, name.c_str())) {
+    const bool written = calls_.write_data(http, pdf->data(), pdf->size());
+    // The document's request is ended either way; only a whole one counts.
+    if (calls_.finish_document(http, dest.get(), info.get()) && written) return Outcome::sent;
+  }
+  // A server that has stopped answering would not hear the cancel either.
+  if (patience.ms_left() > 0) calls_.cancel_job(http, dest.get(), job_id);
+  return Outcome::lost;
 }
 
 }  // namespace imcalc

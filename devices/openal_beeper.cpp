@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/beep_samples.h"
 
@@ -42,29 +44,16 @@ struct OpenAlBeeper::Device {
   ALuint source = 0;
 };
 
-OpenAlBeeper::OpenAlBeeper() = default;
-
-OpenAlBeeper::~OpenAlBeeper() {
-  close();
-}
-
-void OpenAlBeeper::open() {
-  std::lock_guard guard(lock_);
-  open_locked();
-}
-
-void OpenAlBeeper::open_locked() {
-  if (opened_ || closed_) return;
-  opened_ = true;
+std::unique_ptr<OpenAlBeeper::Device> OpenAlBeeper::open_device() {
   silence_sound_libraries();
   auto device = std::make_unique<Device>();
   device->device = alcOpenDevice(nullptr);
-  if (device->device == nullptr) return;
+  if (device->device == nullptr) return nullptr;
   device->context = alcCreateContext(device->device, nullptr);
   if (device->context == nullptr || !alcMakeContextCurrent(device->context)) {
     if (device->context != nullptr) alcDestroyContext(device->context);
     alcCloseDevice(device->device);
-    return;
+    return nullptr;
   }
   const std::vector<std::int16_t> samples = beep_samples(beep_rate_hz);
   alGetError();
@@ -77,30 +66,69 @@ void OpenAlBeeper::open_locked() {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(device->context);
     alcCloseDevice(device->device);
+    return nullptr;
+  }
+  return device;
+}
+
+void OpenAlBeeper::close_device(Device& device) {
+  alSourceStop(device.source);
+  alDeleteSources(1, &device.source);
+  alDeleteBuffers(1, &device.buffer);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(device.context);
+  alcCloseDevice(device.device);
+}
+
+OpenAlBeeper::OpenAlBeeper() = default;
+
+OpenAlBeeper::~OpenAlBeeper() {
+  close();
+}
+
+void OpenAlBeeper::open() {
+  std::unique_lock guard(lock_);
+  open_locked(guard);
+}
+
+void OpenAlBeeper::open_locked(std::unique_lock<std::mutex>& guard) {
+  if (state_ != State::unopened) return;
+  state_ = State::opening;
+  guard.unlock();
+  std::unique_ptr<Device> device = open_device();
+  guard.lock();
+  opened_.notify_all();
+  if (state_ != State::closed) {
+    state_ = State::opened;
+    device_ = std::move(device);
     return;
   }
-  device_ = std::move(device);
+  // Closed meanwhile: nobody will use the device.
+  if (device) {
+    guard.unlock();
+    close_device(*device);
+    guard.lock();
+  }
 }
 
 void OpenAlBeeper::start_tone() {
-  std::lock_guard guard(lock_);
-  open_locked();
+  std::unique_lock guard(lock_);
+  open_locked(guard);
+  opened_.wait(guard, [this] { return state_ != State::opening; });
   if (!device_) return;
   // Playing a source again starts it from the beginning.
   alSourcePlay(device_->source);
 }
 
 void OpenAlBeeper::close() {
-  std::lock_guard guard(lock_);
-  closed_ = true;
-  if (!device_) return;
-  alSourceStop(device_->source);
-  alDeleteSources(1, &device_->source);
-  alDeleteBuffers(1, &device_->buffer);
-  alcMakeContextCurrent(nullptr);
-  alcDestroyContext(device_->context);
-  alcCloseDevice(device_->device);
-  device_.reset();
+  std::unique_ptr<Device> device;
+  {
+    std::lock_guard guard(lock_);
+    state_ = State::closed;
+    opened_.notify_all();
+    device = std::move(device_);
+  }
+  if (device) close_device(*device);
 }
 
 }  // namespace imcalc

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "platform/backends.h"
 
@@ -24,15 +23,22 @@ class OpenAlBeeper : public Beeper {
   // Opens the sound device, on any thread; a tone started meanwhile waits for it.
   void open();
   void start_tone() override;
+  // Never waits for an open in progress, which may never end (a device that blocks): that
+  // open closes its device itself when it ends.
   void close() override;
 
  private:
   struct Device;
-  void open_locked();
+  enum class State { unopened, opening, opened, closed };
+  static std::unique_ptr<Device> open_device();
+  static void close_device(Device& device);
+  // Called with `guard` held; the device is opened with it released.
+  void open_locked(std::unique_lock<std::mutex>& guard);
 
   std::mutex lock_;
-  bool opened_ = false;
-  bool closed_ = false;
+  std::condition_variable opened_;
+  // Guarded by lock_, like the device.
+  State state_ = State::unopened;
   std::unique_ptr<Device> device_;
 };
 

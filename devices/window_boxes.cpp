@@ -19,8 +19,8 @@ namespace {
 
 constexpr int margin_px = 16;
 constexpr int line_px = 16;
-constexpr int button_width_px = 72;
-constexpr int button_height_px = 24;
+constexpr int button_width_px = BoxLayout::button_width_px;
+constexpr int button_height_px = BoxLayout::button_height_px;
 constexpr int button_gap_px = 12;
 constexpr int min_width_px = 200;
 constexpr std::uint32_t face_colour = 0xF0F0F0;
@@ -68,6 +68,44 @@ struct Canvas {
 };
 
 }  // namespace
+
+int BoxLayout::button_at(int x, int y) const {
+  if (y < buttons_y || y >= buttons_y + button_height_px) return -1;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (x >= buttons[i].x && x < buttons[i].x + button_width_px) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+BoxLayout lay_out_box(BoxKind kind, std::string_view text) {
+  BoxLayout box;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    box.lines.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  std::size_t longest = 0;
+  for (const std::string& line : box.lines) longest = std::max(longest, line.size());
+
+  if (kind == BoxKind::yes_no) {
+    box.buttons = {{BoxButton::yes, "Yes", 0}, {BoxButton::no, "No", 0}};
+  } else {
+    box.buttons = {{BoxButton::ok, "OK", 0}};
+  }
+  const int row_width =
+      static_cast<int>(box.buttons.size()) * (button_width_px + button_gap_px) - button_gap_px;
+  box.width = std::max(
+      {min_width_px, 2 * margin_px + static_cast<int>(longest) * 8, 2 * margin_px + row_width});
+  box.buttons_y = margin_px + static_cast<int>(box.lines.size()) * line_px + margin_px;
+  box.height = box.buttons_y + button_height_px + margin_px;
+  for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+    box.buttons[i].x =
+        (box.width - row_width) / 2 + static_cast<int>(i) * (button_width_px + button_gap_px);
+  }
+  return box;
+}
 
 BoxButton WindowBoxes::show(BoxKind kind, std::string_view caption, std::string_view text) {
   std::unique_lock lock(lock_);
@@ -117,37 +155,12 @@ void WindowBoxes::poll() {
 }
 
 void WindowBoxes::open_box() {
-  lines_.clear();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = box_text_.find('\n', start);
-    lines_.push_back(box_text_.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  std::size_t longest = 0;
-  for (const std::string& line : lines_) longest = std::max(longest, line.size());
-
-  buttons_.clear();
-  if (box_kind_ == BoxKind::yes_no) {
-    buttons_.push_back({BoxButton::yes, "Yes", 0});
-    buttons_.push_back({BoxButton::no, "No", 0});
-  } else {
-    buttons_.push_back({BoxButton::ok, "OK", 0});
-  }
-  const int row_width =
-      static_cast<int>(buttons_.size()) * (button_width_px + button_gap_px) - button_gap_px;
-  width_ = std::max(
-      {min_width_px, 2 * margin_px + static_cast<int>(longest) * 8, 2 * margin_px + row_width});
-  buttons_y_ = margin_px + static_cast<int>(lines_.size()) * line_px + margin_px;
-  height_ = buttons_y_ + button_height_px + margin_px;
-  for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    buttons_[i].x =
-        (width_ - row_width) / 2 + static_cast<int>(i) * (button_width_px + button_gap_px);
-  }
+  layout_ = lay_out_box(box_kind_, box_text_);
+  const int width = layout_.width;
+  const int height = layout_.height;
   focus_ = 0;
   pressed_ = -1;
-  rgb_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0);
+  rgb_.assign(static_cast<std::size_t>(width) * height * 3, 0);
   gl_picture_ = std::make_unique<GlPicture>();
 
   // Centred over the program's window.
@@ -155,13 +168,13 @@ void WindowBoxes::open_box() {
   int y = -1;
   if (owner_id_ != 0) {
     glutSetWindow(owner_id_);
-    x = std::max(0, glutGet(GLUT_WINDOW_X) + (glutGet(GLUT_WINDOW_WIDTH) - width_) / 2);
-    y = std::max(0, glutGet(GLUT_WINDOW_Y) + (glutGet(GLUT_WINDOW_HEIGHT) - height_) / 2);
+    x = std::max(0, glutGet(GLUT_WINDOW_X) + (glutGet(GLUT_WINDOW_WIDTH) - width) / 2);
+    y = std::max(0, glutGet(GLUT_WINDOW_Y) + (glutGet(GLUT_WINDOW_HEIGHT) - height) / 2);
   }
   glutInitWindowPosition(x, y);
-  glutInitWindowSize(width_, height_);
+  glutInitWindowSize(width, height);
   box_id_ = glutCreateWindow(box_caption_.c_str());
-  describe_current_window(width_, height_, true);
+  describe_current_window(width, height, true);
   if (owner_x_window_ != 0) {
     XSetTransientForHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), owner_x_window_);
   }
@@ -192,29 +205,22 @@ void WindowBoxes::answer(BoxButton button) {
   if (box_id_ != 0) close_box();
 }
 
-int WindowBoxes::button_at(int x, int y) const {
-  if (y < buttons_y_ || y >= buttons_y_ + button_height_px) return -1;
-  for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    if (x >= buttons_[i].x && x < buttons_[i].x + button_width_px) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 void WindowBoxes::draw() {
-  Canvas canvas{rgb_, width_, height_};
-  canvas.fill(0, 0, width_, height_, face_colour);
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    canvas.text(margin_px, margin_px + static_cast<int>(i) * line_px, lines_[i], text_colour);
+  Canvas canvas{rgb_, layout_.width, layout_.height};
+  canvas.fill(0, 0, layout_.width, layout_.height, face_colour);
+  for (std::size_t i = 0; i < layout_.lines.size(); ++i) {
+    canvas.text(margin_px, margin_px + static_cast<int>(i) * line_px, layout_.lines[i],
+                text_colour);
   }
-  for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    const Button& b = buttons_[i];
+  for (std::size_t i = 0; i < layout_.buttons.size(); ++i) {
+    const BoxLayout::Button& b = layout_.buttons[i];
     const bool focused = static_cast<int>(i) == focus_;
-    canvas.fill(b.x, buttons_y_, button_width_px, button_height_px, button_colour);
-    canvas.frame(b.x, buttons_y_, button_width_px, button_height_px, focused ? 2 : 1,
+    canvas.fill(b.x, layout_.buttons_y, button_width_px, button_height_px, button_colour);
+    canvas.frame(b.x, layout_.buttons_y, button_width_px, button_height_px, focused ? 2 : 1,
                  focused ? focus_colour : border_colour);
     const int label_width = static_cast<int>(std::string_view(b.label).size()) * 8;
     canvas.text(b.x + (button_width_px - label_width) / 2,
-                buttons_y_ + (button_height_px - line_px) / 2, b.label, text_colour);
+                layout_.buttons_y + (button_height_px - line_px) / 2, b.label, text_colour);
   }
 }
 
@@ -222,31 +228,31 @@ void WindowBoxes::on_display() {
   WindowBoxes& self = *active_boxes;
   if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
   self.draw();
-  self.gl_picture_->draw(self.rgb_, self.width_, self.height_, glutGet(GLUT_WINDOW_WIDTH),
-                         glutGet(GLUT_WINDOW_HEIGHT));
+  self.gl_picture_->draw(self.rgb_, self.layout_.width, self.layout_.height,
+                         glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
   glutSwapBuffers();
 }
 
 void WindowBoxes::on_keyboard(unsigned char ch, int, int) {
   WindowBoxes& self = *active_boxes;
   if (self.box_id_ == 0) return;
-  const bool yes_no = self.buttons_.size() == 2;
+  const bool yes_no = self.layout_.buttons.size() == 2;
   if (yes_no && (ch == 'y' || ch == 'Y')) {
     self.answer(BoxButton::yes);
   } else if (yes_no && (ch == 'n' || ch == 'N')) {
     self.answer(BoxButton::no);
   } else if (ch == '\t') {
-    self.focus_ = (self.focus_ + 1) % static_cast<int>(self.buttons_.size());
+    self.focus_ = (self.focus_ + 1) % static_cast<int>(self.layout_.buttons.size());
     glutPostRedisplay();
   } else if (ch == '\r' || ch == ' ') {
-    self.answer(self.buttons_[static_cast<std::size_t>(self.focus_)].button);
+    self.answer(self.layout_.buttons[static_cast<std::size_t>(self.focus_)].button);
   }
 }
 
 void WindowBoxes::on_mouse(int button, int state, int x, int y) {
   WindowBoxes& self = *active_boxes;
   if (self.box_id_ == 0 || button != GLUT_LEFT_BUTTON) return;
-  const int hit = self.button_at(x, y);
+  const int hit = self.layout_.button_at(x, y);
   if (state == GLUT_DOWN) {
     self.pressed_ = hit;
     if (hit >= 0) {
@@ -258,7 +264,7 @@ void WindowBoxes::on_mouse(int button, int state, int x, int y) {
     self.pressed_ = -1;
     // A click counts where it began and ended on the same button.
     if (pressed >= 0 && pressed == hit) {
-      self.answer(self.buttons_[static_cast<std::size_t>(hit)].button);
+      self.answer(self.layout_.buttons[static_cast<std::size_t>(hit)].button);
     }
   }
 }
@@ -268,7 +274,7 @@ void WindowBoxes::on_close() {
   if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
   // The window manager closed the box: freeglut destroys it, and it counts as No (or OK).
   self.box_id_ = 0;
-  const bool yes_no = self.buttons_.size() == 2;
+  const bool yes_no = self.layout_.buttons.size() == 2;
   self.answer(yes_no ? BoxButton::no : BoxButton::ok);
 }
 

@@ -14,6 +14,30 @@
 
 namespace imcalc {
 
+// Where everything of an error box lies, in pixels from its top left corner.
+struct BoxLayout {
+  struct Button {
+    BoxButton button;
+    const char* label;
+    int x;
+  };
+  static constexpr int button_width_px = 72;
+  static constexpr int button_height_px = 24;
+
+  int width = 0;
+  int height = 0;
+  std::vector<std::string> lines;
+  std::vector<Button> buttons;
+  int buttons_y = 0;
+
+  // The index of the button at (x, y), or -1 where there is none.
+  int button_at(int x, int y) const;
+};
+
+// The box of `kind` showing `text`, a line for each part between newlines: wide enough for
+// its longest line and its buttons, with the buttons centred in a row below the text.
+BoxLayout lay_out_box(BoxKind kind, std::string_view text);
+
 // The runtime's error boxes as a small window of their own, on top of the program's window:
 // the caption as its title, the text, and Yes and No (or OK), answered by mouse or keyboard.
 // The program thread asks for a box and waits; the main thread's event loop runs it.
@@ -36,11 +60,6 @@ class WindowBoxes : public MessageBoxes {
 
  private:
   enum class State { idle, asked, open, answered, abandoned };
-  struct Button {
-    BoxButton button;
-    const char* label;
-    int x;
-  };
 
   static void on_display();
   static void on_keyboard(unsigned char ch, int x, int y);
@@ -50,7 +69,6 @@ class WindowBoxes : public MessageBoxes {
   void open_box();
   void close_box();
   void answer(BoxButton button);
-  int button_at(int x, int y) const;
   void draw();
 
   Requests& requests_;
@@ -70,13 +88,9 @@ class WindowBoxes : public MessageBoxes {
   int owner_id_ = 0;
   unsigned long owner_x_window_ = 0;
   int box_id_ = 0;
-  std::vector<std::string> lines_;
-  std::vector<Button> buttons_;
+  BoxLayout layout_;
   int focus_ = 0;
   int pressed_ = -1;
-  int width_ = 0;
-  int height_ = 0;
-  int buttons_y_ = 0;
   std::vector<std::uint8_t> rgb_;
   std::unique_ptr<GlPicture> gl_picture_;
 };

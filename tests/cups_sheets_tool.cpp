@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/cups_calls.h"
 #include "devices/cups_spooler.h"
 #include "platform/printer_page.h"
 
@@ -33,7 +34,9 @@ class StillClock : public Clock {
 // Passes every call to libcups and counts the bytes of each job.
 class MeasuredCups : public CupsCalls {
  public:
+  std::string server_for_sheet() override { return real_.server_for_sheet(); }
   http_t* connect(const Patience& patience) override { return real_.connect(patience); }
+  bool still_open(http_t* http) override { return real_.still_open(http); }
   void close(http_t* http) override { real_.close(http); }
   cups_dest_t* default_dest(http_t* http) override { return real_.default_dest(http); }
   void free_dest(cups_dest_t* dest) override { real_.free_dest(dest); }
@@ -115,6 +118,7 @@ int check(const char* path) {
   // Where the sheet lies on the rendering: the default media's printable area.
   CupsCalls& cups = libcups_calls();
   const Unhurried patience;
+  cups.server_for_sheet();
   http_t* http = cups.connect(patience);
   cups_dest_t* dest = http != nullptr ? cups.default_dest(http) : nullptr;
   cups_dinfo_t* info = dest != nullptr ? cups.copy_dest_info(http, dest) : nullptr;

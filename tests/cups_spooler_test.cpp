@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "devices/cups_calls.h"
 #include "platform/printer_page.h"
 #include "tests/support/headless.h"
 
@@ -22,9 +24,14 @@ class FakeCups : public CupsCalls {
  public:
   enum class How { fails, throws, stalls };
 
+  std::string server_for_sheet() override { return server; }
   http_t* connect(const Patience& patience) override {
     patience_ = &patience;
     return step("connect", Step::connect) ? reinterpret_cast<http_t*>(&http_) : nullptr;
+  }
+  bool still_open(http_t* http) override {
+    EXPECT_EQ(http, reinterpret_cast<http_t*>(&http_));
+    return open;
   }
   void close(http_t* http) override {
     EXPECT_EQ(http, reinterpret_cast<http_t*>(&http_));
@@ -62,6 +69,11 @@ class FakeCups : public CupsCalls {
 
   Step fails = Step::none;
   How how = How::fails;
+  // How many times the step fails; then it works again.
+  int fails_times = 1'000'000;
+  std::string server = "localhost 631";
+  // Whether a kept connection is still open.
+  bool open = true;
   VirtualClock clock;
   // A4 with 5 mm margins left and right, 4 mm at top and bottom.
   cups_size_t media{"iso_a4_210x297mm", 21000, 29700, 400, 500, 500, 400};
@@ -71,7 +83,8 @@ class FakeCups : public CupsCalls {
  private:
   bool step(const std::string& call, Step which) {
     calls.push_back(call);
-    if (which == Step::none || which != fails) return true;
+    if (which == Step::none || which != fails || fails_times == 0) return true;
+    --fails_times;
     if (how == How::throws) throw std::bad_alloc();
     if (how == How::stalls) {
       // As libcups asks its timeout callback, every tenth of a second.
@@ -108,8 +121,8 @@ TEST(CupsSpooler, OneJobNamedDocumentHoldingOnePdfPage) {
   spooler.send_sheet(page.sheet(), "Document");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   const std::vector<std::string> expected = {
-      "connect", "dest",      "info",      "media", "create Document", "start 7 Document", "write",
-      "finish",  "free info", "free dest", "close"};
+      "connect",          "dest",  "info",   "media",     "create Document",
+      "start 7 Document", "write", "finish", "free info", "free dest"};
   EXPECT_EQ(cups.calls, expected);
   EXPECT_EQ(cups.written.rfind("%PDF-", 0), 0u);
   EXPECT_EQ(count_pages(cups.written), 1);
@@ -210,8 +223,83 @@ TEST(CupsSpooler, ALimitCutsTheSendInFlightAndThoseAfterIt) {
   spooler.end_sends_within(2500);
   cups.calls.clear();
   spooler.send_sheet(Page{}.sheet(), "Document");
-  EXPECT_EQ(cups.calls.back(), "close");
-  EXPECT_EQ(cups.calls.size(), 11u);
+  EXPECT_EQ(cups.calls.back(), "free dest");
+  EXPECT_EQ(cups.calls.size(), 10u);
+}
+
+// The connection of a sheet sent is kept for the next, and made anew after a sheet that
+// failed or was given up, or when the server has closed it or another server is named. A
+// kept connection that fails before the job is made gets the sheet a second try on a new
+// one, and no more.
+TEST(CupsSpooler, TheConnectionServesSheetAfterSheetWhileItWorks) {
+  using How = FakeCups::How;
+  const std::vector<std::string> sent = {
+      "dest",  "info",   "media",     "create Document", "start 7 Document",
+      "write", "finish", "free info", "free dest"};
+  auto anew = [&](std::vector<std::string> before) {
+    before.push_back("connect");
+    before.insert(before.end(), sent.begin(), sent.end());
+    return before;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(FakeCups&)> first;
+    std::function<void(FakeCups&)> second;
+    std::vector<std::string> second_calls;
+  };
+  const std::vector<Case> cases = {
+      {"sent", [](FakeCups&) {}, [](FakeCups&) {}, sent},
+      {"failed",
+       [](FakeCups& c) {
+         c.fails = Step::write;
+         c.fails_times = 1;
+       },
+       [](FakeCups&) {}, anew({})},
+      {"given up",
+       [](FakeCups& c) {
+         c.fails = Step::finish;
+         c.how = How::stalls;
+         c.fails_times = 1;
+       },
+       [](FakeCups&) {}, anew({})},
+      {"closed by the server", [](FakeCups&) {}, [](FakeCups& c) { c.open = false; },
+       anew({"close"})},
+      {"another server", [](FakeCups&) {}, [](FakeCups& c) { c.server = "/run/other.sock 631"; },
+       anew({"close"})},
+      {"dropped before the job", [](FakeCups&) {},
+       [](FakeCups& c) {
+         c.fails = Step::info;
+         c.fails_times = 1;
+       },
+       anew({"dest", "info", "free dest", "close"})},
+      {"dropped for good",
+       [](FakeCups&) {},
+       [](FakeCups& c) { c.fails = Step::dest; },
+       {"dest", "close", "connect", "dest", "close"}},
+      {"failed at the job",
+       [](FakeCups&) {},
+       [](FakeCups& c) {
+         c.fails = Step::create;
+         c.fails_times = 1;
+       },
+       {"dest", "info", "media", "create Document", "free info", "free dest", "close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeCups cups;
+    {
+      CupsSpooler spooler(cups, &cups.clock);
+      c.first(cups);
+      spooler.send_sheet(Page{}.sheet(), "Document");
+      cups.calls.clear();
+      c.second(cups);
+      spooler.send_sheet(Page{}.sheet(), "Document");
+      EXPECT_EQ(cups.calls, c.second_calls);
+      cups.calls.clear();
+    }
+    const bool kept = c.second_calls.back() != "close";
+    EXPECT_EQ(cups.calls, kept ? std::vector<std::string>{"close"} : std::vector<std::string>{});
+  }
 }
 
 TEST(CupsSpooler, ThePageGoesOnAfterAFailedSend) {

@@ -1,6 +1,7 @@
 imcalc_unit_test(window_test
   window_keys_test.cpp
   window_boxes_test.cpp
+  openal_beeper_test.cpp
 )
 target_link_libraries(window_test PRIVATE imcalc_device_libraries)
 

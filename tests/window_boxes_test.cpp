@@ -2,10 +2,61 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace imcalc {
 namespace {
+
+// The box's size follows its longest line and its row of buttons, and a click lands on the
+// button drawn there (the system test clicks Yes at 42 px left of the middle, 28 px up).
+TEST(BoxLayout, SizeLinesAndButtons) {
+  struct Case {
+    BoxKind kind;
+    std::string text;
+    int width;
+    int height;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      // Too little text: the least width; one line still makes a row of text.
+      {BoxKind::ok, "", 200, 88, {""}},
+      {BoxKind::yes_no, "Stop?", 200, 88, {"Stop?"}},
+      // 40 characters of 8 px and a margin each side; empty lines kept, a trailing one too.
+      {BoxKind::yes_no,
+       std::string(40, 'x') + "\n\nend\n",
+       352,
+       136,
+       {std::string(40, 'x'), "", "end", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const BoxLayout box = lay_out_box(c.kind, c.text);
+    EXPECT_EQ(box.width, c.width);
+    EXPECT_EQ(box.height, c.height);
+    EXPECT_EQ(box.lines, c.lines);
+    EXPECT_EQ(box.buttons_y + BoxLayout::button_height_px + 16, box.height);
+    const int middle = box.width / 2;
+    const int row = box.height - 28;
+    if (c.kind == BoxKind::ok) {
+      ASSERT_EQ(box.buttons.size(), 1u);
+      EXPECT_EQ(box.buttons[0].button, BoxButton::ok);
+      EXPECT_EQ(box.button_at(middle, row), 0);
+      EXPECT_EQ(box.button_at(middle - BoxLayout::button_width_px / 2 - 1, row), -1);
+    } else {
+      ASSERT_EQ(box.buttons.size(), 2u);
+      EXPECT_EQ(box.buttons[0].button, BoxButton::yes);
+      EXPECT_EQ(box.buttons[1].button, BoxButton::no);
+      EXPECT_EQ(box.button_at(middle - 42, row), 0);
+      EXPECT_EQ(box.button_at(middle + 42, row), 1);
+      // The gap between them, and above and below the row.
+      EXPECT_EQ(box.button_at(middle, row), -1);
+      EXPECT_EQ(box.button_at(middle - 42, box.buttons_y - 1), -1);
+      EXPECT_EQ(box.button_at(middle - 42, box.buttons_y + BoxLayout::button_height_px), -1);
+    }
+  }
+}
 
 // A stop of the program while its box waits must not leave the program thread waiting for a
 // box that the end of the process will never let anyone answer.

@@ -429,8 +429,7 @@ CONF
       done
       [ -n "$gone" ] || fail "$close: the window stays on the screen while the program ends"
       [ -z "$box" ] || ! xwininfo -id "$box" > /dev/null 2>&1 || fail "$close: the box stays on the screen"
-      # The sound device opens at last, and the orderly end goes on.
-      cat "$work/held.wav" > /dev/null &
+      # Nobody ever reads the FIFO: the orderly end does not wait for the sound device.
       expect_exit 0
     done
     ;;

@@ -1,0 +1,66 @@
+#pragma once
+
+// The seam over libcups: the spooler and the tests that drive it include this, nothing else.
+
+#include <cups/cups.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/backends.h"
+
+namespace imcalc {
+
+// How long the calls of one sheet may still wait for the server; read by any call that waits.
+class Patience {
+ public:
+  virtual ~Patience() = default;
+  // Milliseconds left; 0 once the sheet is given up.
+  virtual int ms_left() const = 0;
+};
+
+// The few libcups calls that the sheets need, so that a test can make any of them fail.
+// All of them go through a connection to the CUPS server, which gives up whenever a wait
+// outlasts the patience given to `connect`.
+class CupsCalls {
+ public:
+  virtual ~CupsCalls() = default;
+  // Readies this thread's libcups for a sheet (it never asks for a password) and names the
+  // server that a new connection would reach now.
+  virtual std::string server_for_sheet() = 0;
+  // A connection to the server of the moment (CUPS_SERVER, a host[:port] or a socket path,
+  // or the client's configuration); null when none could be made in time. `patience`
+  // outlives the connection.
+  virtual http_t* connect(const Patience& patience) = 0;
+  // Whether an idle connection is still open, with nothing unread on it.
+  virtual bool still_open(http_t* http) = 0;
+  virtual void close(http_t* http) = 0;
+  // The default destination of the moment, as CUPS decides it; null when there is none.
+  virtual cups_dest_t* default_dest(http_t* http) = 0;
+  virtual void free_dest(cups_dest_t* dest) = 0;
+  // Null when the destination cannot be asked.
+  virtual cups_dinfo_t* copy_dest_info(http_t* http, cups_dest_t* dest) = 0;
+  virtual void free_dest_info(cups_dinfo_t* info) = 0;
+  // The destination's default media with its margins, in hundredths of mm.
+  virtual bool media_default(http_t* http, cups_dest_t* dest, cups_dinfo_t* info,
+                             cups_size_t& size) = 0;
+  // Creates a job; `job_id` is set on success.
+  virtual bool create_job(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, const char* title,
+                          int& job_id) = 0;
+  // Starts the job's one and last document, in PDF.
+  virtual bool start_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int job_id,
+                              const char* name) = 0;
+  virtual bool write_data(http_t* http, const char* data, std::size_t size) = 0;
+  virtual bool finish_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) = 0;
+  virtual void cancel_job(http_t* http, cups_dest_t* dest, int job_id) = 0;
+};
+
+// The real libcups behind CupsCalls.
+CupsCalls& libcups_calls();
+
+// One PDF page of the media's size, the sheet's image stretched over the printable area
+// without smoothing; none when the area is empty or cairo fails.
+std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t& media);
+
+}  // namespace imcalc
