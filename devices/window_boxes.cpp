@@ -12,6 +12,7 @@
 
 #include "devices/glut_window.h"
 #include "platform/font_8x16.h"
+#include "platform/screen_picture.h"
 
 namespace imcalc {
 
@@ -40,10 +41,7 @@ struct Canvas {
   void fill(int x0, int y0, int w, int h, std::uint32_t colour) {
     for (int y = std::max(0, y0); y < std::min(height, y0 + h); ++y) {
       for (int x = std::max(0, x0); x < std::min(width, x0 + w); ++x) {
-        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-        rgb[at] = static_cast<std::uint8_t>(colour >> 16);
-        rgb[at + 1] = static_cast<std::uint8_t>(colour >> 8);
-        rgb[at + 2] = static_cast<std::uint8_t>(colour);
+        put_rgb_pixel(rgb, width, x, y, colour);
       }
     }
   }

@@ -6,17 +6,6 @@ namespace imcalc {
 
 namespace {
 
-void put_pixel(std::span<std::uint8_t> rgb, int x, int y, std::uint32_t colour) {
-  const std::size_t at = (static_cast<std::size_t>(y) * picture_width_px + x) * 3;
-  rgb[at] = static_cast<std::uint8_t>(colour >> 16);
-  rgb[at + 1] = static_cast<std::uint8_t>(colour >> 8);
-  rgb[at + 2] = static_cast<std::uint8_t>(colour);
-}
-
-}  // namespace
-
-namespace {
-
 // Everything a cell's pixels depend on.
 struct CellLook {
   Cell cell;
@@ -45,7 +34,7 @@ void render_cell(const CellLook& look, int row, int column, std::span<std::uint8
     const bool cursor_line = look.cursor && y == cursor_pixel_row;
     for (int x = 0; x < cell_width_px; ++x) {
       const bool lit = cursor_line || ((bits >> (7 - x)) & 1u) != 0;
-      put_pixel(rgb, x0 + x, y0 + y, lit ? fg : bg);
+      put_rgb_pixel(rgb, picture_width_px, x0 + x, y0 + y, lit ? fg : bg);
     }
   }
 }

@@ -36,6 +36,15 @@ struct ScreenPicture {
 // Draws the picture as RGB bytes, picture_width_px x picture_height_px, rows from the top.
 void render_picture(const ScreenPicture& picture, std::span<std::uint8_t> rgb);
 
+// Sets pixel (x, y) of an RGB image `width_px` wide, rows from the top, to 0xRRGGBB.
+inline void put_rgb_pixel(std::span<std::uint8_t> rgb, int width_px, int x, int y,
+                          std::uint32_t colour) {
+  const std::size_t at = (static_cast<std::size_t>(y) * width_px + x) * 3;
+  rgb[at] = static_cast<std::uint8_t>(colour >> 16);
+  rgb[at + 1] = static_cast<std::uint8_t>(colour >> 8);
+  rgb[at + 2] = static_cast<std::uint8_t>(colour);
+}
+
 // Text rows first to last, 1-based; empty when last < first.
 struct RowRange {
   int first = 1;
