@@ -1,6 +1,7 @@
 #include "calculator/result_row.h"
 
 #include "calculator/step_lines.h"
+#include "platform/console.h"
 #include "platform/picture_format.h"
 
 namespace imcalc {

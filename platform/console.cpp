@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/picture_format.h"
 #include "platform/printer_page.h"
 
 namespace imcalc {
@@ -209,6 +210,15 @@ void Console::critical_error(int number) {
   devices_.boxes.show(BoxKind::ok, "Critical Error #" + std::to_string(number), "Out of memory");
   devices_.process_end.exit_now(0);
   std::abort();  // exit_now never returns
+}
+
+std::string picture_format_single(Console& console, std::string_view picture, float value) {
+  std::optional<std::string> text = format_picture(picture, value);
+  if (!text) {
+    console.raise_error(illegal_function_call);
+    return {};
+  }
+  return std::move(*text);
 }
 
 }  // namespace imcalc

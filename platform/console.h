@@ -123,4 +123,8 @@ class Console final : private AnswerConsole {
   int pending_error_ = 0;
 };
 
+// A value through a numeric picture (format_picture); a value that is not finite raises
+// error 5 and gives no text at all.
+std::string picture_format_single(Console& console, std::string_view picture, float value);
+
 }  // namespace imcalc

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/console.h"
-
 namespace imcalc {
 
 namespace {
@@ -168,15 +166,6 @@ std::optional<std::string> format_picture(std::string_view picture, float value)
   }
   text += picture.substr(field.end);
   return text;
-}
-
-std::string picture_format_single(Console& console, std::string_view picture, float value) {
-  std::optional<std::string> text = format_picture(picture, value);
-  if (!text) {
-    console.raise_error(illegal_function_call);
-    return {};
-  }
-  return std::move(*text);
 }
 
 }  // namespace imcalc

@@ -6,14 +6,9 @@
 
 namespace imcalc {
 
-class Console;
-
 // Formats a single-precision value through a numeric picture such as "  ####.#### ":
 // rounded half away from zero on its exact decimal value, widened with "%" when too wide.
 // No text for a value that is not finite.
 std::optional<std::string> format_picture(std::string_view picture, float value);
-
-// As format_picture; a value that is not finite raises error 5 and gives no text at all.
-std::string picture_format_single(Console& console, std::string_view picture, float value);
 
 }  // namespace imcalc

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "tests/support/headless.h"
 
 namespace imcalc {
