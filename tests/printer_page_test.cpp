@@ -45,6 +45,13 @@ std::string trimmed(const std::vector<std::string>& sheet, int line) {
   return text;
 }
 
+// A page on virtual time whose sheets are kept.
+struct PrinterPageTest : ::testing::Test {
+  VirtualClock clock;
+  CapturingSpooler spooler;
+  PrinterPage page{clock, spooler};
+};
+
 TEST(PrinterPage, LineEndsAndColumnEighty) {
   const std::string eighty(80, 'a');
   struct Case {
@@ -81,10 +88,7 @@ TEST(PrinterPage, SheetHoldsSixtyLinesOfEightyColumns) {
   for (const std::string& line : sheets[0]) EXPECT_EQ(line.size(), 80u);
 }
 
-TEST(PrinterPage, FormFeedSendsAtOnceAndStartsAtLineOne) {
-  VirtualClock clock;
-  CapturingSpooler spooler;
-  PrinterPage page(clock, spooler);
+TEST_F(PrinterPageTest, FormFeedSendsAtOnceAndStartsAtLineOne) {
   page.print_text("one", true);
   page.print_text("two\fthree", false);
   ASSERT_EQ(spooler.jobs.size(), 1u);
@@ -98,10 +102,7 @@ TEST(PrinterPage, FormFeedSendsAtOnceAndStartsAtLineOne) {
   EXPECT_EQ(spooler.jobs[1].lines[1], padded(""));
 }
 
-TEST(PrinterPage, FormFeedSendsAnEmptyPageAndLeavesItNotPending) {
-  VirtualClock clock;
-  CapturingSpooler spooler;
-  PrinterPage page(clock, spooler);
+TEST_F(PrinterPageTest, FormFeedSendsAnEmptyPageAndLeavesItNotPending) {
   page.print_text("\f", false);
   ASSERT_EQ(spooler.jobs.size(), 1u);
   for (const std::string& line : spooler.jobs[0].lines) EXPECT_EQ(line, padded(""));
@@ -123,10 +124,7 @@ TEST(PrinterPage, LineEndOnLineSixtySendsAndTheRestGoesOnWithoutHeading) {
   EXPECT_EQ(trimmed(sheets[1], 1), "next");
 }
 
-TEST(PrinterPage, EightyColumnsOnLineSixtySendAtOnce) {
-  VirtualClock clock;
-  CapturingSpooler spooler;
-  PrinterPage page(clock, spooler);
+TEST_F(PrinterPageTest, EightyColumnsOnLineSixtySendAtOnce) {
   for (int line = 1; line <= 59; ++line) page.print_text("", true);
   page.print_text(std::string(80, 'z'), true);
   ASSERT_EQ(spooler.jobs.size(), 1u);
@@ -181,10 +179,7 @@ TEST(PrinterPage, WhatFollowsASendInsideAPrintStaysPending) {
   }
 }
 
-TEST(PrinterPage, SendIfPending) {
-  VirtualClock clock;
-  CapturingSpooler spooler;
-  PrinterPage page(clock, spooler);
+TEST_F(PrinterPageTest, SendIfPending) {
   page.send_if_pending();
   EXPECT_TRUE(spooler.jobs.empty()) << "nothing printed yet";
   page.print_text("", true);
@@ -194,10 +189,7 @@ TEST(PrinterPage, SendIfPending) {
   EXPECT_EQ(spooler.jobs.size(), 1u) << "a sent page is no longer pending";
 }
 
-TEST(PrinterPage, TenSecondsAfterTheLastPrintBegan) {
-  VirtualClock clock;
-  CapturingSpooler spooler;
-  PrinterPage page(clock, spooler);
+TEST_F(PrinterPageTest, TenSecondsAfterTheLastPrintBegan) {
   page.background_check();
   page.print_text("a", true);
   clock.advance(5000);
@@ -219,11 +211,8 @@ TEST(PrinterPage, TenSecondsAfterTheLastPrintBegan) {
   EXPECT_EQ(spooler.jobs[1].lines[0], padded("c"));
 }
 
-TEST(PrinterPage, PixelsAreTheGlyphsOfTheCellsOnWhite) {
-  VirtualClock clock;
-  CapturingSpooler spooler;
+TEST_F(PrinterPageTest, PixelsAreTheGlyphsOfTheCellsOnWhite) {
   spooler.keep_pixels = true;
-  PrinterPage page(clock, spooler);
   page.print_text(std::string(79, ' ') + "@AZ", true);
   for (int line = 3; line <= 60; ++line) page.print_text("", true);
   page.print_text("#", false);
