@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 
 #include "devices/window_boxes.h"
@@ -84,6 +85,9 @@ std::optional<Key> key_from_glut_special(int glut_key) {
 }
 
 void prepare_window_system(Requests& requests) {
+  // Mesa's software renderer would wake a pool of threads for each small draw of the cursor's
+  // blink, which costs more than drawing it here; a choice made in the environment stands.
+  setenv("LP_NUM_THREADS", "0", 0);
   XInitThreads();
   lost_display_requests = &requests;
   XSetIOErrorHandler(on_display_lost);
