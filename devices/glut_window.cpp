@@ -7,9 +7,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <thread>
 
 #include "devices/window_boxes.h"
@@ -20,9 +25,14 @@ namespace imcalc {
 
 namespace {
 
-// The event loop looks for refresh requests and boxes this often; the refresh itself comes
-// about every 16 ms from the background thread.
-constexpr unsigned poll_interval_ms = 4;
+// After a key the event loop looks for its echo this often, for a while: the program takes the
+// key within its 10 ms poll and prints the echo at once, which then need not wait for a pass.
+constexpr int echo_poll_ms = 2;
+constexpr auto echo_watch = std::chrono::milliseconds(60);
+// A close is seen at the next background pass; should it fall between a pass's refresh and its
+// own look at the close, or come while the Pause hold stops the passes, the loop sees it this
+// late at most.
+constexpr int close_poll_ms = 100;
 // The cursor and blinking characters are drawn on this many refreshes, then left out on as many.
 constexpr long blink_refreshes = 8;
 
@@ -75,6 +85,9 @@ std::optional<Key> key_from_glut_special(int glut_key) {
 }
 
 void prepare_window_system(Requests& requests) {
+  // Mesa's software renderer would wake a pool of threads for each small draw of the cursor's
+  // blink, which costs more than drawing it here; a choice made in the environment stands.
+  setenv("LP_NUM_THREADS", "0", 0);
   XInitThreads();
   lost_display_requests = &requests;
   XSetIOErrorHandler(on_display_lost);
@@ -114,10 +127,41 @@ GlutWindow::GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes,
       keys_(keys),
       boxes_(boxes),
       requests_(requests),
+      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       rgb_(picture_width_px * picture_height_px * 3) {}
 
 GlutWindow::~GlutWindow() {
   if (active_window == this) active_window = nullptr;
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+namespace {
+
+long blink_phase(long passes) {
+  return (passes / blink_refreshes) % 2;
+}
+
+int cursor_key(const SharedScreen& screen) {
+  return (screen.cursor_row() * 256 + screen.cursor_column()) * 2 + (screen.cursor_shown() ? 1 : 0);
+}
+
+}  // namespace
+
+void GlutWindow::request_refresh() {
+  const long passes = passes_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  if (requests_.close_requested() ||
+      blink_phase(passes) != shown_phase_.load(std::memory_order_acquire) ||
+      screen_.version() != shown_version_.load(std::memory_order_acquire) ||
+      cursor_key(screen_) != shown_cursor_.load(std::memory_order_acquire)) {
+    wake();
+  }
+}
+
+void GlutWindow::wake() {
+  if (wake_fd_ < 0) return;
+  const std::uint64_t one = 1;
+  // A full counter already wakes the loop; nothing is lost when the write fails.
+  [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
 }
 
 void GlutWindow::run(int& argc, char** argv) {
@@ -132,8 +176,10 @@ void GlutWindow::run(int& argc, char** argv) {
   glewInit();
 
   const Window window = glXGetCurrentDrawable();
-  x11_keys_ = std::make_unique<X11KeyReader>(DisplayString(glXGetCurrentDisplay()), window);
+  display_ = glXGetCurrentDisplay();
+  x11_keys_ = std::make_unique<X11KeyReader>(DisplayString(display_), window);
   boxes_.attach(window_id_, window);
+  boxes_.set_wake([this] { wake(); });
 
   glutDisplayFunc(on_display);
   glutReshapeFunc(on_reshape);
@@ -142,11 +188,57 @@ void GlutWindow::run(int& argc, char** argv) {
   glutCloseFunc(on_close);
   // What the program printed before the window opened is shown at once.
   refresh();
-  glutTimerFunc(poll_interval_ms, on_timer, 0);
-  glutMainLoop();
-  // freeglut has destroyed its windows and closed its connection.
+  // The loop sleeps until there is work: an X event on either connection, a wake from another
+  // thread, or the time to look for a key's echo.
+  for (;;) {
+    handle_work();
+    glutMainLoopEvent();
+    if (loop_ends()) break;
+    wait_for_work();
+  }
+  boxes_.set_wake(nullptr);
+  boxes_.attach(0, 0);
+  // Destroys the windows and any box, and closes freeglut's connection.
+  glutExit();
   window_open_ = false;
+  display_ = nullptr;
   x11_keys_.reset();
+}
+
+bool GlutWindow::loop_ends() const {
+  // The orderly end may take a while (the pending sheet is printed): a window that no longer
+  // answers must not stand on the screen meanwhile. A window closed with no box left has
+  // nothing more to show.
+  return requests_.close_requested() || (!window_open_ && !boxes_.showing());
+}
+
+void GlutWindow::handle_work() {
+  if (wake_fd_ >= 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(wake_fd_, &count, sizeof count);
+  }
+  read_x11_keys(false);
+  boxes_.poll();
+  // A changed screen is shown at once rather than at the next pass, so an echo does not wait
+  // for one; refresh draws nothing when the picture has not changed.
+  if (!keys_.pause_held()) refresh();
+}
+
+void GlutWindow::wait_for_work() {
+  // Events already read into Xlib's queues would not wake the poll.
+  if (XPending(display_) > 0) return;
+  if (x11_keys_ && x11_keys_->pending()) return;
+  pollfd fds[3]{};
+  nfds_t count = 0;
+  fds[count++] = {ConnectionNumber(display_), POLLIN, 0};
+  if (wake_fd_ >= 0) fds[count++] = {wake_fd_, POLLIN, 0};
+  if (x11_keys_ && x11_keys_->fd() >= 0) fds[count++] = {x11_keys_->fd(), POLLIN, 0};
+  const bool watching = std::chrono::steady_clock::now() < watch_until_;
+  poll(fds, count, watching ? echo_poll_ms : close_poll_ms);
+}
+
+void GlutWindow::key_arrived() {
+  watch_until_ = std::chrono::steady_clock::now() + echo_watch;
 }
 
 void GlutWindow::refresh() {
@@ -157,7 +249,8 @@ void GlutWindow::refresh() {
   next.cursor_row = screen_.cursor_row();
   next.cursor_column = screen_.cursor_column();
   next.cursor_shown = screen_.cursor_shown();
-  next.blink_on = (refresh_count_ / blink_refreshes) % 2 == 0;
+  const long passes = passes_.load(std::memory_order_acquire);
+  next.blink_on = blink_phase(passes) == 0;
   // Only a changed picture is drawn, and only its changed rows made anew: at a prompt the
   // window draws no more than the cursor's blink.
   RowRange rows{1, screen_rows};
@@ -168,6 +261,11 @@ void GlutWindow::refresh() {
     picture_made_ = true;
   }
   picture_ = next;
+  shown_version_.store(cells_version_, std::memory_order_release);
+  shown_phase_.store(blink_phase(passes), std::memory_order_release);
+  shown_cursor_.store(
+      (next.cursor_row * 256 + next.cursor_column) * 2 + (next.cursor_shown ? 1 : 0),
+      std::memory_order_release);
   if (rows.empty()) return;
   const int first_px = (rows.first - 1) * cell_height_px;
   const int end_px = rows.last * cell_height_px;
@@ -184,6 +282,7 @@ void GlutWindow::refresh() {
 void GlutWindow::read_x11_keys(bool sync) {
   if (!x11_keys_) return;
   x11_keys_->read(sync, [this](KeyCommand command) {
+    key_arrived();
     // The box is modal: while it shows, the window takes no keys.
     if (!boxes_.showing()) keys_.press(command);
   });
@@ -206,6 +305,7 @@ void GlutWindow::on_reshape(int width, int height) {
 
 void GlutWindow::on_keyboard(unsigned char ch, int, int) {
   GlutWindow& self = *active_window;
+  self.key_arrived();
   self.read_x11_keys(true);
   // The box is modal: while it shows, the window takes no keys.
   if (self.boxes_.showing()) return;
@@ -214,6 +314,7 @@ void GlutWindow::on_keyboard(unsigned char ch, int, int) {
 
 void GlutWindow::on_special(int glut_key, int, int) {
   GlutWindow& self = *active_window;
+  self.key_arrived();
   self.read_x11_keys(true);
   if (self.boxes_.showing()) return;
   if (glut_key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0) {
@@ -229,27 +330,6 @@ void GlutWindow::on_close() {
   self.window_open_ = false;
   self.boxes_.attach(0, 0);
   self.keys_.press(KeyCommand::close_button);
-}
-
-void GlutWindow::on_timer(int) {
-  GlutWindow& self = *active_window;
-  if (self.requests_.close_requested()) {
-    // The orderly end may take a while (the pending sheet is printed): a window that no
-    // longer answers must not stand on the screen meanwhile. Leaving the loop destroys the
-    // window and any box.
-    glutLeaveMainLoop();
-    return;
-  }
-  self.read_x11_keys(false);
-  self.boxes_.poll();
-  // The background's refresh passes keep the blink's time; a changed screen is shown at
-  // once rather than at the next pass, so an echo does not wait for one.
-  const bool pass = self.refresh_wanted_.exchange(false, std::memory_order_acq_rel);
-  if (pass) ++self.refresh_count_;
-  if (!self.keys_.pause_held() && (pass || self.screen_.version() != self.cells_version_)) {
-    self.refresh();
-  }
-  glutTimerFunc(poll_interval_ms, on_timer, 0);
 }
 
 }  // namespace imcalc

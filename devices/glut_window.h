@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/requests.h"
 #include "platform/screen_picture.h"
 #include "platform/shared_screen.h"
+
+struct _XDisplay;  // Xlib's Display, kept out of this header
 
 namespace imcalc {
 
@@ -40,8 +43,11 @@ class GlutWindow {
   GlutWindow(const GlutWindow&) = delete;
   GlutWindow& operator=(const GlutWindow&) = delete;
 
-  // Any thread: the picture is to be made anew from the screen at the next chance.
-  void request_refresh() { refresh_wanted_.store(true, std::memory_order_release); }
+  // Any thread, once for each background pass: the passes keep the blink's time. The main
+  // thread is woken only when the pass would change what the window shows.
+  void request_refresh();
+  // Any thread: the main thread is to look at once for work (a box, a changed screen).
+  void wake();
 
   // Main thread: opens the window titled "Untitled" and runs the event loop. Returns only
   // when the loop has ended (the window was closed, or a close was requested).
@@ -53,16 +59,28 @@ class GlutWindow {
   static void on_keyboard(unsigned char ch, int x, int y);
   static void on_special(int key, int x, int y);
   static void on_close();
-  static void on_timer(int value);
 
   void refresh();
   void read_x11_keys(bool sync);
+  void key_arrived();
+  void handle_work();
+  void wait_for_work();
+  bool loop_ends() const;
 
   SharedScreen& screen_;
   KeyInput& keys_;
   WindowBoxes& boxes_;
   const Requests& requests_;
-  std::atomic<bool> refresh_wanted_{false};
+  std::atomic<long> passes_{0};
+  // What the window last drew, for the background pass to tell whether to wake the main thread.
+  std::atomic<std::uint64_t> shown_version_{~std::uint64_t{0}};
+  std::atomic<long> shown_phase_{-1};
+  std::atomic<int> shown_cursor_{-1};
+  // Other threads write here to wake the main thread from its wait.
+  int wake_fd_ = -1;
+  _XDisplay* display_ = nullptr;
+  // Until then the main thread looks for a key's echo often rather than waiting for a pass.
+  std::chrono::steady_clock::time_point watch_until_{};
   int window_id_ = 0;
   bool window_open_ = false;
   int window_width_ = picture_width_px;
@@ -71,7 +89,6 @@ class GlutWindow {
   ScreenPicture picture_{};
   bool picture_made_ = false;
   std::uint64_t cells_version_ = 0;
-  long refresh_count_ = 0;
   std::vector<std::uint8_t> rgb_;
   int upload_first_px_ = 0;
   int upload_end_px_ = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "devices/glut_window.h"
 #include "platform/font_8x16.h"
@@ -111,9 +112,11 @@ BoxButton WindowBoxes::show(BoxKind kind, std::string_view caption, std::string_
   caption_ = caption;
   text_ = text;
   state_ = State::asked;
+  if (wake_) wake_();
   while (state_ != State::answered) {
     if (requests_.stop_requested()) {
       state_ = State::abandoned;
+      if (wake_) wake_();
       return kind == BoxKind::ok ? BoxButton::ok : BoxButton::no;
     }
     answered_.wait_for(lock, stop_poll);
@@ -126,6 +129,11 @@ void WindowBoxes::attach(int owner_window_id, unsigned long owner_x_window) {
   active_boxes = this;
   owner_id_ = owner_window_id;
   owner_x_window_ = owner_x_window;
+}
+
+void WindowBoxes::set_wake(std::function<void()> wake) {
+  std::lock_guard guard(lock_);
+  wake_ = std::move(wake);
 }
 
 void WindowBoxes::poll() {

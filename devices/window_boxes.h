@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,7 +54,10 @@ class WindowBoxes : public MessageBoxes {
 
   // Main thread. The window that owns the boxes (0 once it is gone).
   void attach(int owner_window_id, unsigned long owner_x_window);
-  // Main thread, often: opens the box asked for, closes one no longer wanted.
+  // Main thread: how the program thread wakes the main thread's loop when a box is asked for
+  // or given up (none: not woken).
+  void set_wake(std::function<void()> wake);
+  // Main thread, when woken: opens the box asked for, closes one no longer wanted.
   void poll();
   // Main thread: a box is open, so the program's window takes no keys.
   bool showing() const { return box_id_ != 0; }
@@ -80,6 +84,7 @@ class WindowBoxes : public MessageBoxes {
   std::string caption_;
   std::string text_;
   BoxButton answer_ = BoxButton::ok;
+  std::function<void()> wake_;
 
   // Main thread only: the box being shown, copied from the request above.
   BoxKind box_kind_ = BoxKind::ok;

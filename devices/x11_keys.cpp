@@ -33,6 +33,14 @@ X11KeyReader::~X11KeyReader() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
+int X11KeyReader::fd() const {
+  return display_ == nullptr ? -1 : ConnectionNumber(display_);
+}
+
+bool X11KeyReader::pending() const {
+  return display_ != nullptr && XEventsQueued(display_, QueuedAfterFlush) > 0;
+}
+
 void X11KeyReader::read(bool sync, const std::function<void(KeyCommand)>& pressed) {
   if (display_ == nullptr) return;
   if (sync) XSync(display_, False);

@@ -28,6 +28,10 @@ class X11KeyReader {
   // Hands each command read since the last call to `pressed`, in order. With `sync`, a round
   // trip first, so that a key pressed before the one freeglut reports now is seen first.
   void read(bool sync, const std::function<void(KeyCommand)>& pressed);
+  // The connection, for the event loop to wait on (-1 without one), and whether events already
+  // read into Xlib's queue wait to be handed out.
+  int fd() const;
+  bool pending() const;
 
  private:
   _XDisplay* display_ = nullptr;
