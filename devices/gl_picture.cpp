@@ -1,6 +1,10 @@
 #include "devices/gl_picture.h"
 
 #include <GL/glew.h>
+// GLEW first: it must come before any other GL header.
+#include <GL/glx.h>
+
+#include <cstring>
 
 namespace imcalc {
 
@@ -69,6 +73,34 @@ void GlPicture::draw_changed(std::span<const std::uint8_t> rgb, int width, int h
   glTexCoord2f(0, v);
   glVertex2f(0, 1);
   glEnd();
+}
+
+bool GlPicture::present_band(std::span<const std::uint8_t> rgb, int width, int height,
+                             int first_row, int end_row, int window_width, int window_height) {
+  if (!copy_looked_up_) {
+    copy_looked_up_ = true;
+    Display* display = glXGetCurrentDisplay();
+    const char* extensions =
+        display != nullptr ? glXQueryExtensionsString(display, DefaultScreen(display)) : nullptr;
+    if (extensions != nullptr && std::strstr(extensions, "GLX_MESA_copy_sub_buffer") != nullptr) {
+      copy_sub_buffer_ =
+          glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA"));
+    }
+  }
+  if (copy_sub_buffer_ == nullptr || texture_ == 0 || first_row >= end_row) return false;
+  // The window's rows that show the band, in GL's coordinates from the bottom; a row that
+  // shows part of an unchanged picture row is drawn again, alike.
+  const int top = first_row * window_height / height;
+  const int bottom = (end_row * window_height + height - 1) / height;
+  const int y = window_height - bottom;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, y, window_width, bottom - top);
+  draw_changed(rgb, width, height, first_row, end_row, window_width, window_height);
+  glDisable(GL_SCISSOR_TEST);
+  using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+  reinterpret_cast<CopySubBuffer>(copy_sub_buffer_)(glXGetCurrentDisplay(), glXGetCurrentDrawable(),
+                                                    0, y, window_width, bottom - top);
+  return true;
 }
 
 }  // namespace imcalc

@@ -276,7 +276,20 @@ void GlutWindow::refresh() {
     upload_first_px_ = first_px;
     upload_end_px_ = end_px;
   }
-  if (window_open_) glutPostWindowRedisplay(window_id_);
+  if (!window_open_) return;
+  // A change shown at once as a band of the window (a blink is one row of cells) costs the
+  // software renderer a sliver of a whole redraw; an expose still draws the whole.
+  const int current = glutGetWindow();
+  if (current != window_id_) glutSetWindow(window_id_);
+  const bool shown =
+      gl_picture_.present_band(rgb_, picture_width_px, picture_height_px, upload_first_px_,
+                               upload_end_px_, window_width_, window_height_);
+  if (current != window_id_ && current != 0) glutSetWindow(current);
+  if (shown) {
+    upload_first_px_ = upload_end_px_ = 0;
+  } else {
+    glutPostWindowRedisplay(window_id_);
+  }
 }
 
 void GlutWindow::read_x11_keys(bool sync) {

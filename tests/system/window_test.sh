@@ -172,6 +172,21 @@ case $case_name in
     xdotool key Return
     expect_screen "ab\b\n"
     ;;
+  blink_steady)
+    # The cursor's blink is drawn as a band of the window: every look at the window, at any
+    # moment of the blink, shows the whole screen right, cursor on or off.
+    start_app
+    xdotool type "ab"
+    expect_screen "ab"
+    for look in $(seq 16); do
+      import -window "$window" -depth 8 "ppm:$work/shot.ppm" 2> /dev/null
+      verdict=$("$picture_check" "$work/shot.ppm" "ab") || {
+        cp "$work/shot.ppm" "/tmp/imcalc-failed-$case_name.ppm" 2> /dev/null
+        fail "look $look during the blink: $verdict"
+      }
+      sleep 0.07
+    done
+    ;;
   pause)
     start_app
     xdotool type "a"
