@@ -20,7 +20,7 @@ run_ctest() {
   log=$(mktemp)
   (cd "$dir" && ctest "$@") 2>&1 | tee "$log" || status=$?
   # Each skipped test, with the reason it gave (its "SKIP: ..." line).
-  grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" | sed -E 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/' |
+  { grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true; } | sed -E 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/' |
     while read -r name; do
       reason=$(awk -v name="$name" '/^[0-9]+\/[0-9]+ Testing: / { this = ($3 == name) }
                                     this && /^SKIP: / { print; exit }' "$dir/Testing/Temporary/LastTest.log")
