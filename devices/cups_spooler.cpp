@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -14,9 +13,9 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "devices/cups_calls.h"
+#include "platform/real_clock.h"
 
 namespace imcalc {
 
@@ -104,16 +103,6 @@ class LibCups : public CupsCalls {
   void cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
     cupsCancelDestJob(http, dest, job_id);
   }
-};
-
-class SteadyClock : public Clock {
- public:
-  std::int64_t now_ms() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
 // The sheet's patience: its own time, or less once the orderly end has set a limit.
@@ -219,7 +208,7 @@ CupsCalls& libcups_calls() {
 }
 
 Clock& machine_clock() {
-  static SteadyClock clock;
+  static RealClock clock;
   return clock;
 }
 

@@ -141,8 +141,9 @@ long blink_phase(long passes) {
   return (passes / blink_refreshes) % 2;
 }
 
-int cursor_key(const SharedScreen& screen) {
-  return (screen.cursor_row() * 256 + screen.cursor_column()) * 2 + (screen.cursor_shown() ? 1 : 0);
+// The cursor's place and whether it shows, as one number that an atomic can hold.
+int cursor_key(int row, int column, bool shown) {
+  return (row * 256 + column) * 2 + (shown ? 1 : 0);
 }
 
 }  // namespace
@@ -152,7 +153,8 @@ void GlutWindow::request_refresh() {
   if (requests_.close_requested() ||
       blink_phase(passes) != shown_phase_.load(std::memory_order_acquire) ||
       screen_.version() != shown_version_.load(std::memory_order_acquire) ||
-      cursor_key(screen_) != shown_cursor_.load(std::memory_order_acquire)) {
+      cursor_key(screen_.cursor_row(), screen_.cursor_column(), screen_.cursor_shown()) !=
+          shown_cursor_.load(std::memory_order_acquire)) {
     wake();
   }
 }
@@ -263,9 +265,8 @@ void GlutWindow::refresh() {
   picture_ = next;
   shown_version_.store(cells_version_, std::memory_order_release);
   shown_phase_.store(blink_phase(passes), std::memory_order_release);
-  shown_cursor_.store(
-      (next.cursor_row * 256 + next.cursor_column) * 2 + (next.cursor_shown ? 1 : 0),
-      std::memory_order_release);
+  shown_cursor_.store(cursor_key(next.cursor_row, next.cursor_column, next.cursor_shown),
+                      std::memory_order_release);
   if (rows.empty()) return;
   const int first_px = (rows.first - 1) * cell_height_px;
   const int end_px = rows.last * cell_height_px;

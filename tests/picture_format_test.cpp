@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -121,8 +123,23 @@ TEST(PictureFormat, OneHundredFiftyDecimalsHoldTheWholeExpansion) {
   EXPECT_EQ(*max, "%340282346638528859811704183484516925440." + std::string(160, '0'));
 }
 
-// Every exponent and a spread of significands against the C library's exact expansion,
-// rounded half away from zero by hand.
+// The C library's rounding of the exact value to `decimals` places: to nearest, and at an
+// exact tie (every digit after the kept ones a 5 and then zeros) away from zero, which for
+// these positive values is upward.
+std::string c_library_rounded(float value, int decimals) {
+  std::vector<char> text(400);
+  std::snprintf(text.data(), text.size(), "%.*f", decimals + 160, static_cast<double>(value));
+  const std::string exact(text.data());
+  const std::size_t beyond = exact.find('.') + 1 + static_cast<std::size_t>(decimals);
+  const bool tie =
+      exact[beyond] == '5' && exact.find_first_not_of('0', beyond + 1) == std::string::npos;
+  if (tie) std::fesetround(FE_UPWARD);
+  std::snprintf(text.data(), text.size(), "%.*f", decimals, static_cast<double>(value));
+  std::fesetround(FE_TONEAREST);
+  return text.data();
+}
+
+// Every exponent and a spread of significands against the C library's exact expansion.
 TEST(PictureFormat, AgreesWithTheExactExpansionForEveryExponent) {
   for (const int decimals : {0, 1, 4, 9, 40, 150}) {
     const std::string picture = "####" + (decimals > 0 ? "." + std::string(decimals, '#') : "");
@@ -130,28 +147,10 @@ TEST(PictureFormat, AgreesWithTheExactExpansionForEveryExponent) {
       for (const std::uint32_t significand :
            {0U, 1U, 0x400000U, 0x7fffffU, 0x2aaaaaU, 0x123457U, 0x555555U, 0x7ffffeU}) {
         const auto value = std::bit_cast<float>((biased << 23) | significand);
-        // Enough places for every digit and one beyond the kept ones.
-        std::vector<char> exact(400);
-        std::snprintf(exact.data(), exact.size(), "%.*f", decimals + 160,
-                      static_cast<double>(value));
-        std::string digits(exact.data());
-        const std::size_t point = digits.find('.');
-        const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
-        digits =
-            digits.substr(0, point) + digits.substr(point + 1, static_cast<std::size_t>(decimals));
-        if (up) {
-          std::size_t i = digits.size();
-          while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-          if (i == 0) {
-            digits.insert(digits.begin(), '1');
-          } else {
-            ++digits[i - 1];
-          }
-        }
-        const std::size_t integer_digits = digits.size() - static_cast<std::size_t>(decimals);
-        std::string expected = integer_digits <= 4 ? std::string(4 - integer_digits, ' ') : "%";
-        expected += digits.substr(0, integer_digits);
-        if (decimals > 0) expected += "." + digits.substr(integer_digits);
+        const std::string rounded = c_library_rounded(value, decimals);
+        const std::size_t integer_digits = std::min(rounded.find('.'), rounded.size());
+        const std::string expected =
+            (integer_digits <= 4 ? std::string(4 - integer_digits, ' ') : "%") + rounded;
         const std::optional<std::string> text = format_picture(picture, value);
         ASSERT_TRUE(text.has_value());
         ASSERT_EQ(*text, expected) << "bits " << std::hex << std::bit_cast<std::uint32_t>(value)
