@@ -73,14 +73,6 @@ void Console::screen_print_text(std::string_view text, bool end_line, unsigned l
 }
 
 void Console::echo(std::string_view text, bool end_line) {
-  // A bell takes no cell, yet a text of bells is not empty: like any other it first ends the
-  // line held in column 80.
-  if (!text.empty() && screen_.cursor().held) {
-    CursorState cursor = screen_.cursor();
-    cursor.held = false;
-    screen_.set_cursor(cursor);
-    screen_.advance_line();
-  }
   screen_.print(text, end_line);
   publish();
   const auto bells = std::count(text.begin(), text.end(), '\a');

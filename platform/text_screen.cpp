@@ -20,18 +20,17 @@ void TextScreen::locate(int row, int column) {
 }
 
 void TextScreen::print(std::string_view text, bool end_line) {
-  // The bell draws nothing and takes no cell, so it is left out of the layout.
-  std::size_t last = text.size();
-  while (last > 0 && text[last - 1] == '\a') --last;
-  const bool has_text = text.find_first_not_of('\a') != std::string_view::npos;
-
-  if (cursor_.held && has_text) {
+  // A held line is ended by any text that is not empty, a text of bells too.
+  if (cursor_.held && !text.empty()) {
     cursor_.held = false;
     advance_line();
   } else if (cursor_.held && end_line) {
     cursor_.held = false;
   }
 
+  // The bell draws nothing and takes no cell, so it is left out of the layout.
+  std::size_t last = text.size();
+  while (last > 0 && text[last - 1] == '\a') --last;
   bool just_ended = false;
   std::size_t i = 0;
   while (i < last) {
