@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   static WindowBoxes boxes{requests};
   static ExitingProcessEnd process_end;
   static CupsSpooler spooler;
-  static PrinterPage printer_page{clock, spooler};
+  static PrinterPage printer_page{clock, spooler, &requests.doorbell()};
   static Console console{ConsoleDevices{
       requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};
   static GlutWindow window{shared_screen, key_input, boxes, requests};
@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
     program_stopped.store(true, std::memory_order_release);
   }).detach();
 
-  static BackgroundDuties background_duties{
-      BackgroundDuties::Wiring{printer_page, requests, clock, beeper, spooler, process_end,
-                               program_stopped, [] { window.request_refresh(); }}};
+  static BackgroundDuties background_duties{BackgroundDuties::Wiring{
+      printer_page, requests, clock, beeper, spooler, process_end, program_stopped, shared_screen,
+      [] { window.request_refresh(); }, [] { window.wake(); }}};
   std::thread([] { background_duties.run(); }).detach();
   // Opening a sound device can take a while; a beep meanwhile waits for it.
   std::thread([] { beeper.open(); }).detach();

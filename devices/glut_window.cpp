@@ -25,16 +25,8 @@ namespace imcalc {
 
 namespace {
 
-// After a key the event loop looks for its echo this often, for a while: the program takes the
-// key within its 10 ms poll and prints the echo at once, which then need not wait for a pass.
-constexpr int echo_poll_ms = 2;
-constexpr auto echo_watch = std::chrono::milliseconds(60);
-// A close is seen at the next background pass; should it fall between a pass's refresh and its
-// own look at the close, or come while the Pause hold stops the passes, the loop sees it this
-// late at most.
-constexpr int close_poll_ms = 100;
-// The cursor and blinking characters are drawn on this many refreshes, then left out on as many.
-constexpr long blink_refreshes = 8;
+// The cursor and blinking characters are drawn for this long, then left out for as long.
+constexpr int blink_phase_ms = 128;
 
 GlutWindow* active_window = nullptr;
 // Set once, before any thread starts.
@@ -137,24 +129,24 @@ GlutWindow::~GlutWindow() {
 
 namespace {
 
-long blink_phase(long passes) {
-  return (passes / blink_refreshes) % 2;
+std::int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The cursor's place and whether it shows, as one number that an atomic can hold.
-int cursor_key(int row, int column, bool shown) {
-  return (row * 256 + column) * 2 + (shown ? 1 : 0);
+bool blink_on_at(std::int64_t ms) {
+  return ms / blink_phase_ms % 2 == 0;
+}
+
+bool any_blinking(const ScreenCells& cells) {
+  return std::any_of(cells.begin(), cells.end(), [](const Cell& cell) { return cell.fg >= 16; });
 }
 
 }  // namespace
 
 void GlutWindow::request_refresh() {
-  const long passes = passes_.fetch_add(1, std::memory_order_acq_rel) + 1;
   if (requests_.close_requested() ||
-      blink_phase(passes) != shown_phase_.load(std::memory_order_acquire) ||
-      screen_.version() != shown_version_.load(std::memory_order_acquire) ||
-      cursor_key(screen_.cursor_row(), screen_.cursor_column(), screen_.cursor_shown()) !=
-          shown_cursor_.load(std::memory_order_acquire)) {
+      screen_.version() != shown_version_.load(std::memory_order_acquire)) {
     wake();
   }
 }
@@ -191,7 +183,8 @@ void GlutWindow::run(int& argc, char** argv) {
   // What the program printed before the window opened is shown at once.
   refresh();
   // The loop sleeps until there is work: an X event on either connection, a wake from another
-  // thread, or the time to look for a key's echo.
+  // thread (a changed screen, a box, the close), or the blink's next phase while anything on
+  // the screen blinks.
   for (;;) {
     handle_work();
     glutMainLoopEvent();
@@ -235,24 +228,24 @@ void GlutWindow::wait_for_work() {
   fds[count++] = {ConnectionNumber(display_), POLLIN, 0};
   if (wake_fd_ >= 0) fds[count++] = {wake_fd_, POLLIN, 0};
   if (x11_keys_ && x11_keys_->fd() >= 0) fds[count++] = {x11_keys_->fd(), POLLIN, 0};
-  const bool watching = std::chrono::steady_clock::now() < watch_until_;
-  poll(fds, count, watching ? echo_poll_ms : close_poll_ms);
-}
-
-void GlutWindow::key_arrived() {
-  watch_until_ = std::chrono::steady_clock::now() + echo_watch;
+  // While the pause hold is on the picture stands still, blink and all.
+  const bool blinking =
+      !keys_.pause_held() && ((picture_.cursor_shown && window_open_) || blinking_cells_);
+  int timeout_ms = -1;
+  if (blinking) {
+    const std::int64_t now = steady_ms();
+    timeout_ms = static_cast<int>(blink_phase_ms - now % blink_phase_ms);
+  }
+  poll(fds, count, timeout_ms);
 }
 
 void GlutWindow::refresh() {
   ScreenPicture next = picture_;
   if (!picture_made_ || screen_.version() != cells_version_) {
-    cells_version_ = screen_.read(next.cells);
+    cells_version_ = screen_.read(next);
+    blinking_cells_ = any_blinking(next.cells);
   }
-  next.cursor_row = screen_.cursor_row();
-  next.cursor_column = screen_.cursor_column();
-  next.cursor_shown = screen_.cursor_shown();
-  const long passes = passes_.load(std::memory_order_acquire);
-  next.blink_on = blink_phase(passes) == 0;
+  next.blink_on = blink_on_at(steady_ms());
   // Only a changed picture is drawn, and only its changed rows made anew: at a prompt the
   // window draws no more than the cursor's blink.
   RowRange rows{1, screen_rows};
@@ -264,9 +257,6 @@ void GlutWindow::refresh() {
   }
   picture_ = next;
   shown_version_.store(cells_version_, std::memory_order_release);
-  shown_phase_.store(blink_phase(passes), std::memory_order_release);
-  shown_cursor_.store(cursor_key(next.cursor_row, next.cursor_column, next.cursor_shown),
-                      std::memory_order_release);
   if (rows.empty()) return;
   const int first_px = (rows.first - 1) * cell_height_px;
   const int end_px = rows.last * cell_height_px;
@@ -296,7 +286,6 @@ void GlutWindow::refresh() {
 void GlutWindow::read_x11_keys(bool sync) {
   if (!x11_keys_) return;
   x11_keys_->read(sync, [this](KeyCommand command) {
-    key_arrived();
     // The box is modal: while it shows, the window takes no keys.
     if (!boxes_.showing()) keys_.press(command);
   });
@@ -319,7 +308,6 @@ void GlutWindow::on_reshape(int width, int height) {
 
 void GlutWindow::on_keyboard(unsigned char ch, int, int) {
   GlutWindow& self = *active_window;
-  self.key_arrived();
   self.read_x11_keys(true);
   // The box is modal: while it shows, the window takes no keys.
   if (self.boxes_.showing()) return;
@@ -328,7 +316,6 @@ void GlutWindow::on_keyboard(unsigned char ch, int, int) {
 
 void GlutWindow::on_special(int glut_key, int, int) {
   GlutWindow& self = *active_window;
-  self.key_arrived();
   self.read_x11_keys(true);
   if (self.boxes_.showing()) return;
   if (glut_key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,8 +42,7 @@ class GlutWindow {
   GlutWindow(const GlutWindow&) = delete;
   GlutWindow& operator=(const GlutWindow&) = delete;
 
-  // Any thread, once for each background pass: the passes keep the blink's time. The main
-  // thread is woken only when the pass would change what the window shows.
+  // Any thread: the main thread is woken when the screen has changed since it last drew.
   void request_refresh();
   // Any thread: the main thread is to look at once for work (a box, a changed screen).
   void wake();
@@ -62,7 +60,6 @@ class GlutWindow {
 
   void refresh();
   void read_x11_keys(bool sync);
-  void key_arrived();
   void handle_work();
   void wait_for_work();
   bool loop_ends() const;
@@ -71,16 +68,11 @@ class GlutWindow {
   KeyInput& keys_;
   WindowBoxes& boxes_;
   const Requests& requests_;
-  std::atomic<long> passes_{0};
-  // What the window last drew, for the background pass to tell whether to wake the main thread.
+  // The screen's version that the window last drew, for request_refresh.
   std::atomic<std::uint64_t> shown_version_{~std::uint64_t{0}};
-  std::atomic<long> shown_phase_{-1};
-  std::atomic<int> shown_cursor_{-1};
   // Other threads write here to wake the main thread from its wait.
   int wake_fd_ = -1;
   _XDisplay* display_ = nullptr;
-  // Until then the main thread looks for a key's echo often rather than waiting for a pass.
-  std::chrono::steady_clock::time_point watch_until_{};
   int window_id_ = 0;
   bool window_open_ = false;
   int window_width_ = picture_width_px;
@@ -89,6 +81,8 @@ class GlutWindow {
   ScreenPicture picture_{};
   bool picture_made_ = false;
   std::uint64_t cells_version_ = 0;
+  // Whether any cell of the picture blinks, so that the blink's phases must be drawn.
+  bool blinking_cells_ = false;
   std::vector<std::uint8_t> rgb_;
   int upload_first_px_ = 0;
   int upload_end_px_ = 0;

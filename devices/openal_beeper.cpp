@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -30,6 +31,10 @@ void silence_sound_libraries() {
   // Left loaded: OpenAL Soft uses the same library with this handler.
 }
 
+// A tone is heard a while after it has been mixed (the device's buffers): the device is paused
+// this long after the tone's hold, and again as long later while the tone still plays.
+constexpr auto rest_after = std::chrono::milliseconds(100);
+
 }  // namespace
 
 void prepare_sound_environment() {
@@ -42,6 +47,10 @@ struct OpenAlBeeper::Device {
   ALCcontext* context = nullptr;
   ALuint buffer = 0;
   ALuint source = 0;
+  // ALC_SOFT_pause_device; null where the library lacks it, and the device never rests.
+  LPALCDEVICEPAUSESOFT pause = nullptr;
+  LPALCDEVICERESUMESOFT resume = nullptr;
+  bool resting = false;
 };
 
 std::unique_ptr<OpenAlBeeper::Device> OpenAlBeeper::open_device() {
@@ -67,6 +76,17 @@ std::unique_ptr<OpenAlBeeper::Device> OpenAlBeeper::open_device() {
     alcDestroyContext(device->context);
     alcCloseDevice(device->device);
     return nullptr;
+  }
+  if (alcIsExtensionPresent(device->device, "ALC_SOFT_pause_device") == ALC_TRUE) {
+    device->pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(
+        alcGetProcAddress(device->device, "alcDevicePauseSOFT"));
+    device->resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(
+        alcGetProcAddress(device->device, "alcDeviceResumeSOFT"));
+  }
+  // Resting until the first tone.
+  if (device->pause != nullptr && device->resume != nullptr) {
+    device->pause(device->device);
+    device->resting = true;
   }
   return device;
 }
@@ -116,17 +136,68 @@ void OpenAlBeeper::start_tone() {
   open_locked(guard);
   opened_.wait(guard, [this] { return state_ != State::opening; });
   if (!device_) return;
+  rest_at_.reset();
+  if (device_->resting) {
+    device_->resume(device_->device);
+    device_->resting = false;
+  }
   // Playing a source again starts it from the beginning.
   alSourcePlay(device_->source);
 }
 
+void OpenAlBeeper::tone_over() {
+  std::lock_guard guard(lock_);
+  if (!device_ || device_->pause == nullptr || device_->resting) return;
+  rest_at_ = std::chrono::steady_clock::now() + rest_after;
+  if (!rest_thread_.joinable()) {
+    rest_thread_ = std::jthread([this](std::stop_token stop) { rest_device(stop); });
+  }
+  rest_changed_.notify_all();
+}
+
+void OpenAlBeeper::rest_device(std::stop_token stop) {
+  std::unique_lock guard(lock_);
+  while (!stop.stop_requested()) {
+    if (!rest_at_) {
+      rest_changed_.wait(guard, stop, [this] { return rest_at_.has_value(); });
+      continue;
+    }
+    const auto due = *rest_at_;
+    // Woken early when a tone starts (no rest), or another tone's end moves the time.
+    if (rest_changed_.wait_until(guard, stop, due, [&] { return rest_at_ != due; })) continue;
+    if (stop.stop_requested() || !device_) break;
+    ALint state = AL_STOPPED;
+    alGetSourcei(device_->source, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) {
+      rest_at_ = std::chrono::steady_clock::now() + rest_after;
+      continue;
+    }
+    device_->pause(device_->device);
+    device_->resting = true;
+    rest_at_.reset();
+  }
+}
+
+bool OpenAlBeeper::resting() {
+  std::lock_guard guard(lock_);
+  return device_ && device_->resting;
+}
+
 void OpenAlBeeper::close() {
   std::unique_ptr<Device> device;
+  std::jthread rest_thread;
   {
     std::lock_guard guard(lock_);
     state_ = State::closed;
     opened_.notify_all();
     device = std::move(device_);
+    rest_thread = std::move(rest_thread_);
+  }
+  // The rest thread uses the device only under the lock, and finds none now; it ends before
+  // the device is closed. Nothing here waits for an open.
+  if (rest_thread.joinable()) {
+    rest_thread.request_stop();
+    rest_thread.join();
   }
   if (device) close_device(*device);
 }

@@ -8,7 +8,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "devices/glut_window.h"
@@ -30,7 +29,6 @@ constexpr std::uint32_t text_colour = 0x000000;
 constexpr std::uint32_t button_colour = 0xE1E1E1;
 constexpr std::uint32_t border_colour = 0xADADAD;
 constexpr std::uint32_t focus_colour = 0x0078D7;
-constexpr auto stop_poll = std::chrono::milliseconds(10);
 
 WindowBoxes* active_boxes = nullptr;
 
@@ -113,13 +111,19 @@ BoxButton WindowBoxes::show(BoxKind kind, std::string_view caption, std::string_
   text_ = text;
   state_ = State::asked;
   if (wake_) wake_();
-  while (state_ != State::answered) {
+  // The answer and a stop both ring the requests' doorbell; the thread sleeps until then.
+  const Doorbell& bell = requests_.doorbell();
+  for (;;) {
+    const std::uint64_t seen = bell.rings();
+    if (state_ == State::answered) break;
     if (requests_.stop_requested()) {
       state_ = State::abandoned;
       if (wake_) wake_();
       return kind == BoxKind::ok ? BoxButton::ok : BoxButton::no;
     }
-    answered_.wait_for(lock, stop_poll);
+    lock.unlock();
+    bell.wait(seen);
+    lock.lock();
   }
   state_ = State::idle;
   return answer_;
@@ -200,14 +204,16 @@ void WindowBoxes::close_box() {
 }
 
 void WindowBoxes::answer(BoxButton button) {
+  bool answered = false;
   {
     std::lock_guard guard(lock_);
     if (state_ == State::open) {
       answer_ = button;
       state_ = State::answered;
-      answered_.notify_all();
+      answered = true;
     }
   }
+  if (answered) requests_.doorbell().ring();
   if (box_id_ != 0) close_box();
 }
 

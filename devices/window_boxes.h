@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,7 +76,6 @@ class WindowBoxes : public MessageBoxes {
 
   Requests& requests_;
   std::mutex lock_;
-  std::condition_variable answered_;
   // Guarded by lock_: the handshake between the program thread and the main thread.
   State state_ = State::idle;
   BoxKind kind_ = BoxKind::ok;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/doorbell.h"
+
 namespace imcalc {
 
 // Time as the program sees it: real time in the windowed program, virtual time in tests.
@@ -15,6 +17,20 @@ class Clock {
   virtual std::int64_t now_ms() = 0;
   // Lets `ms` milliseconds pass on the calling thread.
   virtual void sleep_ms(int ms) = 0;
+
+  // The two waits below stand for a loop that would look every few milliseconds. On real
+  // time the thread sleeps until `bell` rings after `seen`. On a clock where time passes only
+  // by the program's own waits nothing can ring meanwhile, so they let the time pass that the
+  // loop's one look would cost, which is what they do here.
+
+  // However long it takes; `poll_ms` is the period of the loop that this wait replaces.
+  virtual void wait_for_ring(const Doorbell& /*bell*/, std::uint64_t /*seen*/, int poll_ms) {
+    if (poll_ms > 0) sleep_ms(poll_ms);
+  }
+  // For at most `ms` milliseconds.
+  virtual void wait_for_ring_within(const Doorbell& /*bell*/, std::uint64_t /*seen*/, int ms) {
+    if (ms > 0) sleep_ms(ms);
+  }
 };
 
 // What the program thread tells the key source about its waiting. The window ignores it;
@@ -34,6 +50,8 @@ class Beeper {
   virtual ~Beeper() = default;
   // Starts the tone and returns at once; the caller holds the program itself.
   virtual void start_tone() = 0;
+  // The tone's hold is over: the device may rest until the next tone.
+  virtual void tone_over() {}
   // Closes the sound device at the end of the program.
   virtual void close() {}
 };

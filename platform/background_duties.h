@@ -1,27 +1,34 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "platform/backends.h"
 #include "platform/requests.h"
+#include "platform/shared_screen.h"
 
 namespace imcalc {
 
 class PrinterPage;
 
 // The background thread's duties: the window's refresh, the printer page's ten-second rule,
-// and the orderly end once a close is requested.
+// and the orderly end once a close is requested. Between them the thread sleeps until there
+// is work: a request, a key, a change of the screen, or the time to send the printer page.
 class BackgroundDuties {
  public:
-  static constexpr int pass_interval_ms = 16;
+  // While the screen keeps changing (a listing), it is refreshed at most once in this time.
+  static constexpr int refresh_interval_ms = 16;
   // The orderly end's bounds, from the moment it starts: a send in flight gives up after the
   // first, the wait for the program thread after the second, and the last page has the
   // third of its own, so that the process ends within 6 s of a close.
   static constexpr int sends_in_flight_ms = 2500;
   static constexpr int program_stop_wait_ms = 3000;
   static constexpr int last_send_ms = 2500;
+  static_assert(sends_in_flight_ms <= program_stop_wait_ms);
+  static_assert(program_stop_wait_ms + last_send_ms <= 5500);
 
   struct Wiring {
     PrinterPage& printer_page;
@@ -33,8 +40,12 @@ class BackgroundDuties {
     ProcessEnd& process_end;
     // Set once the program thread has left `Console::run_program`.
     const std::atomic<bool>& program_stopped;
+    // The screen that the refresh shows; its changes wake the thread.
+    SharedScreen& screen;
     // Asks the window for a new picture; never called while the pause hold is on.
     std::function<void()> refresh;
+    // Tells the window that the orderly end has begun, so that it leaves the screen at once.
+    std::function<void()> closing;
   };
 
   explicit BackgroundDuties(Wiring wiring) : wiring_(std::move(wiring)) {}
@@ -44,13 +55,21 @@ class BackgroundDuties {
   // the process ended with exit code 0. A program thread that does not stop in time (held by
   // a device) is left behind.
   void pass();
-  // Passes about every 16 ms, for good; on its own thread.
+  // Passes whenever there is work, for good; on its own thread.
   [[noreturn]] void run();
 
  private:
   [[noreturn]] void orderly_end();
+  // How long the thread may sleep after a pass before the next one is due; none: until the
+  // doorbell rings.
+  std::optional<std::int64_t> sleep_limit_ms();
 
   Wiring wiring_;
+  // Whether the last pass could look at the printer page.
+  bool page_checked_ = true;
+  // The screen's version at the last refresh, and when a change may be refreshed again.
+  std::uint64_t refreshed_version_ = ~std::uint64_t{0};
+  std::int64_t next_refresh_ms_ = 0;
 };
 
 }  // namespace imcalc

@@ -12,7 +12,6 @@ namespace imcalc {
 namespace {
 
 constexpr int beep_hold_ms = 250;
-constexpr int beep_poll_ms = 9;
 constexpr int bell_hold_ms = 250;
 constexpr int pause_poll_ms = 10;
 
@@ -32,8 +31,7 @@ Console::Console(ConsoleDevices devices) : devices_(devices) {
 }
 
 void Console::publish() {
-  devices_.screen.publish(screen_, screen_.take_changes());
-  devices_.screen.set_cursor(screen_.cursor(), cursor_shown_);
+  devices_.screen.publish(screen_, screen_.take_changes(), cursor_shown_);
 }
 
 void Console::set_colour(int foreground, int background, unsigned line) {
@@ -98,12 +96,20 @@ void Console::advance_line() {
 void Console::beep() {
   devices_.beeper.start_tone();
   const std::int64_t start = devices_.clock.now_ms();
+  // The hold sleeps until its end, woken early only by a request, which is when a look
+  // every few milliseconds would have found the stop.
+  const Doorbell& bell = devices_.requests.doorbell();
   for (;;) {
+    const std::uint64_t seen = bell.rings();
+    if (devices_.requests.stop_requested()) {
+      devices_.beeper.tone_over();
+      stop();
+    }
     const std::int64_t left = start + beep_hold_ms - devices_.clock.now_ms();
     if (left <= 0) break;
-    devices_.clock.sleep_ms(static_cast<int>(std::min<std::int64_t>(left, beep_poll_ms)));
-    if (devices_.requests.stop_requested()) stop();
+    devices_.clock.wait_for_ring_within(bell, seen, static_cast<int>(left));
   }
+  devices_.beeper.tone_over();
   check_point();
 }
 
@@ -149,19 +155,30 @@ void Console::end_step(unsigned line) {
 
 void Console::attend() {
   if (devices_.requests.stop_requested()) stop();
+  const Doorbell& bell = devices_.requests.doorbell();
   while (devices_.requests.pause_requested()) {
+    const std::uint64_t seen = bell.rings();
     devices_.keys.waits.key_wanted();
     if (!devices_.requests.pause_requested()) break;
-    devices_.clock.sleep_ms(pause_poll_ms);
+    // The key that ends the hold, or a close, rings.
+    devices_.clock.wait_for_ring(bell, seen, pause_poll_ms);
     if (devices_.requests.stop_requested()) stop();
   }
   if (devices_.requests.stop_requested()) stop();
 }
 
 std::string Console::read_key() {
+  const Doorbell& bell = devices_.requests.doorbell();
+  const std::uint64_t seen = bell.rings();
   std::optional<Key> key = devices_.keys.buffer.take();
   if (!key) {
     devices_.keys.waits.key_wanted();
+    key = devices_.keys.buffer.take();
+  }
+  if (!key && !devices_.requests.stop_requested()) {
+    // Instead of an empty look every 10 ms, the answer sleeps until a key or a request
+    // rings; the answer's own wait before each look already spaces the keys it takes.
+    devices_.clock.wait_for_ring(bell, seen, 0);
     key = devices_.keys.buffer.take();
   }
   if (!key) return {};
@@ -185,13 +202,12 @@ void Console::restore_screen(const TextScreen& copy) {
   screen_.set_cells(copy.cells());
   screen_.set_cursor(copy.cursor());
   screen_.take_changes();
-  devices_.screen.publish_whole(screen_);
-  devices_.screen.set_cursor(screen_.cursor(), cursor_shown_);
+  devices_.screen.publish_whole(screen_, cursor_shown_);
 }
 
 void Console::show_cursor(bool shown) {
   cursor_shown_ = shown;
-  devices_.screen.set_cursor(screen_.cursor(), cursor_shown_);
+  publish();
 }
 
 void Console::wait_ms(int ms) {

@@ -7,7 +7,9 @@ bool KeyInput::press(Key key) {
     requests_.set_pause(false);
     return false;
   }
-  return buffer_.push(key);
+  const bool entered = buffer_.push(key);
+  if (entered) requests_.doorbell().ring();
+  return entered;
 }
 
 void KeyInput::press(KeyCommand command) {

@@ -17,7 +17,8 @@ constexpr std::string_view job_name = "Document";
 
 }  // namespace
 
-PrinterPage::PrinterPage(Clock& clock, Spooler& spooler) : clock_(clock), spooler_(spooler) {}
+PrinterPage::PrinterPage(Clock& clock, Spooler& spooler, Doorbell* due_bell)
+    : clock_(clock), spooler_(spooler), due_bell_(due_bell) {}
 
 void PrinterPage::print_text(std::string_view text, bool end_line) {
   // Held for the whole print, any send it sets off included, so that the background
@@ -40,17 +41,38 @@ void PrinterPage::print_text(std::string_view text, bool end_line) {
     line_just_ended = column_ == 1;
   }
   if (end_line && !line_just_ended) advance_line();
+  publish_due_locked();
 }
 
-void PrinterPage::background_check() {
+bool PrinterPage::background_check() {
   std::unique_lock guard(lock_, std::try_to_lock);
-  if (!guard.owns_lock()) return;
-  if (pending_ && clock_.now_ms() - last_print_ms_ >= idle_send_ms) send_locked();
+  if (!guard.owns_lock()) return false;
+  if (pending_ && clock_.now_ms() - last_print_ms_ >= idle_send_ms) {
+    send_locked();
+    publish_due_locked();
+  }
+  return true;
+}
+
+std::optional<std::int64_t> PrinterPage::due_ms() const {
+  const std::int64_t due = due_ms_.load(std::memory_order_acquire);
+  if (due == no_due) return std::nullopt;
+  return due;
 }
 
 void PrinterPage::send_if_pending() {
   std::lock_guard guard(lock_);
   if (pending_) send_locked();
+  publish_due_locked();
+}
+
+void PrinterPage::publish_due_locked() {
+  const std::int64_t due = pending_ ? last_print_ms_ + idle_send_ms : no_due;
+  const std::int64_t before = due_ms_.exchange(due, std::memory_order_acq_rel);
+  // A later time needs no ring: a sleeper woken at the earlier one looks again.
+  if (due_bell_ != nullptr && due != no_due && (before == no_due || due < before)) {
+    due_bell_->ring();
+  }
 }
 
 void PrinterPage::make_page() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,9 @@ namespace imcalc {
 // waits while the page is checked or sent, and the check is skipped while a print runs.
 class PrinterPage {
  public:
-  PrinterPage(Clock& clock, Spooler& spooler);
+  // `due_bell`, if given, rings whenever the page comes to have a time to be sent, so that
+  // a thread that sleeps until that time learns of it.
+  PrinterPage(Clock& clock, Spooler& spooler, Doorbell* due_bell = nullptr);
 
   // Program thread. Draws the text at the cursor (form feed, code 12, sends the page), then
   // a line end if asked. Every call marks the page pending, also an empty text, and the
@@ -26,7 +30,12 @@ class PrinterPage {
   void print_text(std::string_view text, bool end_line);
 
   // Background thread, on each pass: sends a pending page 10 s after its last print began.
-  void background_check();
+  // False when a print was in progress, so the page could not be looked at.
+  bool background_check();
+
+  // Any thread: when the background check is to send the page (10 s after the last print
+  // began), or none while nothing is pending. Read without the lock.
+  std::optional<std::int64_t> due_ms() const;
 
   // At the orderly end, once the program thread has stopped: sends the page if pending.
   void send_if_pending();
@@ -39,9 +48,13 @@ class PrinterPage {
   void advance_line();
   void send_locked();
   void clear_locked();
+  void publish_due_locked();
+
+  static constexpr std::int64_t no_due = -1;
 
   Clock& clock_;
   Spooler& spooler_;
+  Doorbell* due_bell_ = nullptr;
   std::mutex lock_;
   // Empty until the first print of the run; then sheet_width_px x sheet_height_px bytes.
   std::vector<std::uint8_t> pixels_;
@@ -50,6 +63,8 @@ class PrinterPage {
   int column_ = 1;
   bool pending_ = false;
   std::int64_t last_print_ms_ = 0;
+  // What pending_ and last_print_ms_ make of the time to send, as of the last print or send.
+  std::atomic<std::int64_t> due_ms_{no_due};
 };
 
 }  // namespace imcalc

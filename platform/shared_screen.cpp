@@ -12,38 +12,57 @@ void SharedScreen::copy_locked(const TextScreen& screen, int begin, int end) {
     std::copy(cells.begin() + at, cells.begin() + row_end, cells_.begin() + place(at));
     at = row_end;
   }
+}
+
+void SharedScreen::changed_locked() {
   // Only the program thread writes, so the version needs no read-modify-write.
   version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-void SharedScreen::publish(const TextScreen& screen, TextScreen::Changes dirty) {
-  if (dirty.begin >= dirty.end && dirty.scrolled == 0) return;
-  const std::lock_guard lock(mutex_);
-  top_ = (top_ + dirty.scrolled) % scroll_rows;
-  copy_locked(screen, dirty.begin, dirty.end);
+void SharedScreen::tell_watcher() {
+  if (watcher_.load(std::memory_order_relaxed) == nullptr) return;
+  if (Doorbell* bell = watcher_.exchange(nullptr, std::memory_order_acq_rel)) bell->ring();
 }
 
-void SharedScreen::publish_whole(const TextScreen& screen) {
-  const std::lock_guard lock(mutex_);
-  top_ = 0;
-  copy_locked(screen, 0, screen_rows * screen_columns);
+void SharedScreen::publish(const TextScreen& screen, TextScreen::Changes dirty, bool cursor_shown) {
+  const bool cells_changed = dirty.begin < dirty.end || dirty.scrolled != 0;
+  {
+    const std::lock_guard lock(mutex_);
+    const bool cursor_changed = screen.cursor() != cursor_ || cursor_shown != cursor_shown_;
+    if (!cells_changed && !cursor_changed) return;
+    top_ = (top_ + dirty.scrolled) % scroll_rows;
+    copy_locked(screen, dirty.begin, dirty.end);
+    cursor_ = screen.cursor();
+    cursor_shown_ = cursor_shown;
+    changed_locked();
+  }
+  tell_watcher();
 }
 
-void SharedScreen::set_cursor(CursorState cursor, bool shown) {
-  cursor_row_.store(cursor.row, std::memory_order_relaxed);
-  cursor_column_.store(cursor.column, std::memory_order_relaxed);
-  cursor_shown_.store(shown, std::memory_order_relaxed);
+void SharedScreen::publish_whole(const TextScreen& screen, bool cursor_shown) {
+  {
+    const std::lock_guard lock(mutex_);
+    top_ = 0;
+    copy_locked(screen, 0, screen_rows * screen_columns);
+    cursor_ = screen.cursor();
+    cursor_shown_ = cursor_shown;
+    changed_locked();
+  }
+  tell_watcher();
 }
 
-std::uint64_t SharedScreen::read(ScreenCells& cells) const {
+std::uint64_t SharedScreen::read(ScreenPicture& picture) const {
   const std::lock_guard lock(mutex_);
   // The ring from screen row 1, then row 25.
   const auto ring = cells_.begin();
   const auto split = ring + top_ * screen_columns;
   const auto area_end = ring + scroll_rows * screen_columns;
-  auto out = std::copy(split, area_end, cells.begin());
+  auto out = std::copy(split, area_end, picture.cells.begin());
   out = std::copy(ring, split, out);
   std::copy(area_end, cells_.end(), out);
+  picture.cursor_row = cursor_.row;
+  picture.cursor_column = cursor_.column;
+  picture.cursor_shown = cursor_shown_;
   return version_.load(std::memory_order_relaxed);
 }
 

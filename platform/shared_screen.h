@@ -4,31 +4,33 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/doorbell.h"
+#include "platform/screen_picture.h"
 #include "platform/text_screen.h"
 
 namespace imcalc {
 
 // The screen as the window's refresh sees it, written by the program thread while the
-// refresh reads it. Writes and reads of the cells take one short lock, so a refresh takes the
-// whole screen at one moment: never a torn cell, and a whole-screen change (an answer's
-// redraw) is seen all at once or not at all. The lock is held only for a copy of the cells.
+// refresh reads it. Writes and reads take one short lock, so a refresh takes the whole screen
+// at one moment, its cursor with it: never a torn cell, and a whole-screen change (an
+// answer's redraw) is seen all at once or not at all. The lock is held only for a copy.
 class SharedScreen {
  public:
   SharedScreen() = default;
 
-  // Program thread.
-  void publish(const TextScreen& screen, TextScreen::Changes dirty);
-  void publish_whole(const TextScreen& screen);
-  void set_cursor(CursorState cursor, bool shown);
+  // Program thread: the cells that changed, the cursor and whether it shows.
+  void publish(const TextScreen& screen, TextScreen::Changes dirty, bool cursor_shown);
+  void publish_whole(const TextScreen& screen, bool cursor_shown);
 
-  // Any thread. Changes whenever the cells change, so a reader can skip an unchanged screen.
+  // Any thread. Changes whenever the cells or the cursor change, so a reader can skip an
+  // unchanged screen.
   std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
-  // The whole screen at one moment; returns the version it had then.
-  std::uint64_t read(ScreenCells& cells) const;
+  // The cells and the cursor at one moment into `picture` (its blink is left as it is);
+  // returns the version they had then.
+  std::uint64_t read(ScreenPicture& picture) const;
   Cell cell(int row, int column) const;
-  int cursor_row() const { return cursor_row_.load(std::memory_order_relaxed); }
-  int cursor_column() const { return cursor_column_.load(std::memory_order_relaxed); }
-  bool cursor_shown() const { return cursor_shown_.load(std::memory_order_relaxed); }
+  // Any thread: the next change rings `bell`, once.
+  void ring_on_change(Doorbell& bell) { watcher_.store(&bell, std::memory_order_release); }
 
  private:
   void copy_locked(const TextScreen& screen, int begin, int end);
@@ -38,15 +40,17 @@ class SharedScreen {
     if (row >= scroll_rows) return index;
     return (row + top_) % scroll_rows * screen_columns + index % screen_columns;
   }
+  void changed_locked();
+  void tell_watcher();
 
   mutable std::mutex mutex_;
-  // Guarded by mutex_: the cells, and the ring's row that holds screen row 1.
+  // Guarded by mutex_: the cells, the ring's row that holds screen row 1, and the cursor.
   ScreenCells cells_{};
   int top_ = 0;
+  CursorState cursor_{};
+  bool cursor_shown_ = false;
   std::atomic<std::uint64_t> version_{0};
-  std::atomic<int> cursor_row_{1};
-  std::atomic<int> cursor_column_{1};
-  std::atomic<bool> cursor_shown_{false};
+  std::atomic<Doorbell*> watcher_{nullptr};
 };
 
 }  // namespace imcalc

@@ -17,7 +17,7 @@ test_packages=(
   clang libclang-rt-dev clang-format python3
   xvfb xauth xdotool x11-utils imagemagick
   cups cups-client poppler-utils
-  sox libopenal1
+  sox libopenal1 pulseaudio pulseaudio-utils
 )
 
 packages=("${build_packages[@]}")

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -38,9 +40,11 @@ struct BackgroundDutiesTest : ::testing::Test {
   HurriedSpooler hurried{headless.clock};
   std::atomic<bool> program_stopped{false};
   int refreshes = 0;
+  int closings = 0;
   BackgroundDuties duties{BackgroundDuties::Wiring{
       headless.printer_page, headless.requests, headless.clock, beeper, hurried,
-      headless.process_end, program_stopped, [this] { ++refreshes; }}};
+      headless.process_end, program_stopped, headless.shared_screen, [this] { ++refreshes; },
+      [this] { ++closings; }}};
 
   // The orderly end; fails instead of hanging when it waits without a bound.
   void close_and_end() {
@@ -114,8 +118,86 @@ TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop)
       {0, BackgroundDuties::sends_in_flight_ms},
       {BackgroundDuties::program_stop_wait_ms, BackgroundDuties::last_send_ms}};
   EXPECT_EQ(hurried.limits, limits);
-  EXPECT_LE(BackgroundDuties::sends_in_flight_ms, BackgroundDuties::program_stop_wait_ms);
-  EXPECT_LE(BackgroundDuties::program_stop_wait_ms + BackgroundDuties::last_send_ms, 5500);
+  EXPECT_EQ(closings, 1) << "the window is told at once";
+}
+
+// Time that passes only while the background thread sleeps, with a record of each sleep's
+// limit (none: until the doorbell rings) and a hook that acts while it sleeps.
+class SleepRecordingClock : public Clock {
+ public:
+  std::int64_t now_ms() override { return now_ms_; }
+  void sleep_ms(int ms) override { now_ms_ += ms; }
+  void wait_for_ring(const Doorbell&, std::uint64_t, int) override { slept(std::nullopt); }
+  void wait_for_ring_within(const Doorbell&, std::uint64_t, int ms) override {
+    now_ms_ += ms;
+    slept(ms);
+  }
+  std::vector<std::optional<int>> sleeps;
+  std::function<void()> on_sleep;
+
+ private:
+  void slept(std::optional<int> limit) {
+    sleeps.push_back(limit);
+    if (sleeps.size() > 50) throw std::runtime_error("the thread never rests");
+    if (on_sleep) on_sleep();
+  }
+  std::int64_t now_ms_ = 0;
+};
+
+// Between passes the thread sleeps until its next duty: the printer page's time, a refresh
+// interval after a change of the screen, or else until a request or a change rings.
+TEST(BackgroundDutiesRun, SleepsUntilThereIsWork) {
+  Requests requests;
+  SleepRecordingClock clock;
+  CapturingSpooler spooler;
+  std::vector<std::int64_t> sent_at_ms;
+  spooler.on_sheet = [&](const CapturingSpooler::Job&) { sent_at_ms.push_back(clock.now_ms()); };
+  PrinterPage page{clock, spooler, &requests.doorbell()};
+  SharedScreen shared;
+  TextScreen screen;
+  CountingBeeper beeper;
+  ThrowingProcessEnd process_end;
+  const std::atomic<bool> program_stopped{true};
+  int refreshes = 0;
+  BackgroundDuties duties{BackgroundDuties::Wiring{page,
+                                                   requests,
+                                                   clock,
+                                                   beeper,
+                                                   spooler,
+                                                   process_end,
+                                                   program_stopped,
+                                                   shared,
+                                                   [&] { ++refreshes; },
+                                                   {}}};
+
+  const std::uint64_t rings_before = requests.doorbell().rings();
+  page.print_text("A LINE", true);
+  EXPECT_EQ(requests.doorbell().rings(), rings_before + 1) << "the page now has a time";
+  std::uint64_t rings_at_change = 0;
+  clock.on_sleep = [&] {
+    switch (clock.sleeps.size()) {
+      case 3:
+        // A change while the thread sleeps with nothing to do rings it.
+        rings_at_change = requests.doorbell().rings();
+        screen.print("X", false);
+        shared.publish(screen, screen.take_changes(), true);
+        EXPECT_EQ(requests.doorbell().rings(), rings_at_change + 1);
+        break;
+      case 5:
+        requests.request_close();
+        break;
+    }
+  };
+  EXPECT_THROW(duties.run(), ProcessExit);
+
+  using Sleeps = std::vector<std::optional<int>>;
+  // The first pass refreshes what the screen shows; the page goes at 10 s; then the change.
+  const Sleeps expected = {BackgroundDuties::refresh_interval_ms,
+                           10000 - BackgroundDuties::refresh_interval_ms, std::nullopt,
+                           BackgroundDuties::refresh_interval_ms, std::nullopt};
+  EXPECT_EQ(clock.sleeps, expected);
+  EXPECT_EQ(sent_at_ms, std::vector<std::int64_t>{10000});
+  EXPECT_EQ(refreshes, 6);
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/answer_reader.h"
 #include "platform/printer_page.h"
 #include "tests/support/headless.h"
 
@@ -98,13 +104,101 @@ TEST(ConsolePrint, TheHeldFlagBeforeATextOfItsOwn) {
   }
 }
 
-TEST(ConsoleTime, AStopEndsTheBeepsHoldAtOnce) {
-  HeadlessConsole hc;
-  hc.clock.on_advance = [&] {
-    if (hc.clock.now_ms() >= 20) hc.requests.request_stop();
-  };
-  EXPECT_THROW(hc.console.beep(), ProgramStop);
-  EXPECT_LT(hc.clock.now_ms(), 30);
+// The program thread's waits as the real clock sees them: each sleeps on the requests'
+// doorbell from the count it saw before its last look, and only an event that rings that bell
+// ends it. Here the event comes 20 ms into the sleep.
+class EventClock : public Clock {
+ public:
+  explicit EventClock(Requests& requests) : requests_(requests) {}
+  std::int64_t now_ms() override { return now_ms_; }
+  void sleep_ms(int ms) override { now_ms_ += ms; }
+  void wait_for_ring(const Doorbell& bell, std::uint64_t seen, int) override {
+    sleep_until_rung(bell, seen);
+  }
+  void wait_for_ring_within(const Doorbell& bell, std::uint64_t seen, int) override {
+    sleep_until_rung(bell, seen);
+  }
+  std::function<void()> event;
+  int sleeps = 0;
+
+ private:
+  void sleep_until_rung(const Doorbell& bell, std::uint64_t seen) {
+    ASSERT_EQ(&bell, &requests_.doorbell());
+    ASSERT_EQ(seen, bell.rings()) << "a ring since the last look would be missed";
+    if (++sleeps > 10) throw std::runtime_error("the thread sleeps on and on");
+    now_ms_ += 20;
+    event();
+    ASSERT_NE(bell.rings(), seen) << "the event does not wake the thread";
+  }
+  Requests& requests_;
+  std::int64_t now_ms_ = 0;
+};
+
+struct EventConsole {
+  Requests requests;
+  KeyBuffer keys;
+  KeyInput input{keys, requests};
+  SharedScreen shared_screen;
+  EventClock clock{requests};
+  KeyWaits window_waits;  // as the window: nothing is pressed for the program
+  CountingBeeper beeper;
+  PresetBoxes boxes;
+  ThrowingProcessEnd process_end;
+  CapturingSpooler spooler;
+  PrinterPage printer_page{clock, spooler};
+  Console console{ConsoleDevices{requests,
+                                 clock,
+                                 {keys, window_waits},
+                                 shared_screen,
+                                 printer_page,
+                                 beeper,
+                                 boxes,
+                                 process_end}};
+};
+
+// Each wait of the program thread sleeps until something happens, and ends at once when it
+// does: a beep's hold at a stop, an answer at a key or a stop, the pause hold at a key.
+TEST(ConsoleWaits, SleepUntilAnEventRingsAndEndAtIt) {
+  {
+    SCOPED_TRACE("a stop in the beep's hold");
+    EventConsole ec;
+    ec.clock.event = [&] { ec.requests.request_stop(); };
+    EXPECT_THROW(ec.console.beep(), ProgramStop);
+    EXPECT_EQ(ec.clock.now_ms(), 20);
+    EXPECT_EQ(ec.beeper.tones_over, 1) << "the device may rest";
+  }
+  {
+    SCOPED_TRACE("keys typed into an answer");
+    EventConsole ec;
+    std::string typed = "42\r";
+    ec.clock.event = [&] {
+      ec.input.press(Key::character(static_cast<std::uint8_t>(typed.front())));
+      typed.erase(0, 1);
+    };
+    float value = 0;
+    read_input_value(ec.console, value);
+    EXPECT_EQ(value, 42.0f);
+    EXPECT_EQ(ec.clock.sleeps, 3);
+    // One 10 ms look before each key, then the 20 ms it waited for it.
+    EXPECT_EQ(ec.clock.now_ms(), 90);
+  }
+  {
+    SCOPED_TRACE("a stop in an answer");
+    EventConsole ec;
+    ec.clock.event = [&] { ec.requests.request_stop(); };
+    std::string text;
+    EXPECT_THROW(read_input_value(ec.console, text), ProgramStop);
+  }
+  {
+    SCOPED_TRACE("a key in the pause hold");
+    EventConsole ec;
+    ec.input.press(KeyCommand::pause);
+    ec.clock.event = [&] { ec.input.press(Key::character('a')); };
+    ec.console.screen_print_text("x", false);
+    EXPECT_FALSE(ec.requests.pause_requested());
+    EXPECT_TRUE(ec.keys.empty()) << "the key that ends the hold is consumed";
+    EXPECT_EQ(ec.clock.sleeps, 1);
+  }
 }
 
 TEST(ConsoleCheckPoint, ThePauseHoldsUntilTheNextKeyWhichIsConsumed) {

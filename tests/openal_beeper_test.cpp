@@ -74,5 +74,34 @@ TEST(OpenAlBeeper, CloseDoesNotWaitForAnOpenThatNeverEnds) {
   rmdir(dir);
 }
 
+// Between tones the device rests (paused), so that it streams no silence; a tone wakes it,
+// and it rests again once the tone has been heard out.
+TEST(OpenAlBeeper, TheDeviceRestsBetweenTones) {
+  char dir[] = "/tmp/imcalc-beeper.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string conf = std::string(dir) + "/alsoft.conf";
+  std::ofstream(conf) << "[general]\ndrivers = null\n";
+  setenv("ALSOFT_CONF", conf.c_str(), 1);
+  prepare_sound_environment();
+
+  OpenAlBeeper beeper;
+  beeper.open();
+  EXPECT_TRUE(beeper.resting()) << "before the first tone";
+  beeper.start_tone();
+  EXPECT_FALSE(beeper.resting());
+  beeper.tone_over();
+  // A hang detector, not a measure: the rest comes a fraction of a second after the tone.
+  for (int i = 0; i < 1000 && !beeper.resting(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(beeper.resting()) << "after the tone";
+  beeper.start_tone();
+  EXPECT_FALSE(beeper.resting()) << "the next tone";
+  beeper.close();
+  EXPECT_FALSE(beeper.resting());
+  unlink(conf.c_str());
+  rmdir(dir);
+}
+
 }  // namespace
 }  // namespace imcalc

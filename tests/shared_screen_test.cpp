@@ -22,30 +22,35 @@ TextScreen filled_with(char ch) {
 }
 
 // A reader beside a writer that swaps the whole screen back and forth must only ever see one
-// screen or the other, never a mixture.
+// screen or the other, its cursor with it, never a mixture.
 TEST(SharedScreen, AWholeScreenChangeIsSeenInOneStep) {
-  const TextScreen a = filled_with('A');
+  TextScreen a = filled_with('A');
+  a.locate(1, 1);
   const TextScreen b = filled_with('B');
   SharedScreen shared;
-  shared.publish_whole(a);
+  shared.publish_whole(a, false);
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    for (int i = 0; i < 20000; ++i) shared.publish_whole(i % 2 == 0 ? b : a);
+    for (int i = 0; i < 20000; ++i) shared.publish_whole(i % 2 == 0 ? b : a, i % 2 == 0);
     done.store(true);
   });
   int mixed = 0;
   int reads = 0;
-  ScreenCells cells;
+  ScreenPicture picture;
   while (!done.load() || reads < 100) {
-    shared.read(cells);
+    shared.read(picture);
     ++reads;
-    const Cell first = cells[0];
-    for (std::size_t i = 0; i < cells.size() - 1; ++i) {
-      if (cells[i] != first) {
-        ++mixed;
-        break;
-      }
+    const Cell first = picture.cells[0];
+    // The cursor of a screen comes with its cells: B's is where it printed to, and shown.
+    const bool b_cursor = picture.cursor_shown && picture.cursor_row == b.cursor().row &&
+                          picture.cursor_column == b.cursor().column;
+    const bool a_cursor = !picture.cursor_shown && picture.cursor_row == a.cursor().row &&
+                          picture.cursor_column == a.cursor().column;
+    bool whole = (first.ch == 'B' && b_cursor) || (first.ch == 'A' && a_cursor);
+    for (std::size_t i = 0; i < picture.cells.size() - 1 && whole; ++i) {
+      whole = picture.cells[i] == first;
     }
+    if (!whole) ++mixed;
   }
   writer.join();
   EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
@@ -56,14 +61,21 @@ TEST(SharedScreen, PublishCopiesTheDirtyCellsAndMovesTheVersion) {
   SharedScreen shared;
   screen.print("AB", false);
   const std::uint64_t before = shared.version();
-  shared.publish(screen, screen.take_changes());
+  Doorbell bell;
+  shared.ring_on_change(bell);
+  shared.publish(screen, screen.take_changes(), false);
   EXPECT_NE(shared.version(), before);
   EXPECT_EQ(shared.cell(1, 1).ch, 'A');
   EXPECT_EQ(shared.cell(1, 2).ch, 'B');
+  EXPECT_EQ(bell.rings(), 1u);
   // Nothing written, nothing changed.
   const std::uint64_t after = shared.version();
-  shared.publish(screen, screen.take_changes());
+  shared.publish(screen, screen.take_changes(), false);
   EXPECT_EQ(shared.version(), after);
+  // The cursor alone is a change; the bell rang only for the first change after the watch.
+  shared.publish(screen, screen.take_changes(), true);
+  EXPECT_NE(shared.version(), after);
+  EXPECT_EQ(bell.rings(), 1u);
 }
 
 // The copy follows the screen through prints, wraps, scrolls (from rows 24 and 25), clears and
@@ -76,7 +88,7 @@ TEST(SharedScreen, TheCopyEqualsTheScreenAfterEveryPublish) {
     seed = seed * 1103515245U + 12345U;
     return (seed >> 8) % bound;
   };
-  ScreenCells cells;
+  ScreenPicture picture;
   for (int step = 0; step < 20000; ++step) {
     switch (next(10)) {
       case 0:
@@ -93,9 +105,9 @@ TEST(SharedScreen, TheCopyEqualsTheScreenAfterEveryPublish) {
         break;
     }
     if (next(4) == 0) {
-      shared.publish(screen, screen.take_changes());
-      shared.read(cells);
-      ASSERT_TRUE(cells == screen.cells()) << "step " << step;
+      shared.publish(screen, screen.take_changes(), false);
+      shared.read(picture);
+      ASSERT_TRUE(picture.cells == screen.cells()) << "step " << step;
       ASSERT_EQ(shared.cell(24, 80), screen.cell(24, 80)) << "step " << step;
     }
   }

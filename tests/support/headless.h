@@ -20,7 +20,9 @@ class CountingBeeper : public Beeper {
     ++tones;
     if (on_tone) on_tone();
   }
+  void tone_over() override { ++tones_over; }
   int tones = 0;
+  int tones_over = 0;
   std::function<void()> on_tone;
 };
 

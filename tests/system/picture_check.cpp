@@ -71,16 +71,12 @@ int main(int argc, char** argv) {
   }
 
   ScreenPicture expected;
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      expected.cells[TextScreen::index(row, column)] = headless.shared_screen.cell(row, column);
-    }
-  }
+  headless.shared_screen.read(expected);
+  const bool cursor_shown = expected.cursor_shown;
+  expected.cursor_shown = false;
   std::vector<std::uint8_t> off(shot.size());
   render_picture(expected, off);
-  expected.cursor_shown = headless.shared_screen.cursor_shown();
-  expected.cursor_row = headless.shared_screen.cursor_row();
-  expected.cursor_column = headless.shared_screen.cursor_column();
+  expected.cursor_shown = cursor_shown;
   std::vector<std::uint8_t> on(shot.size());
   render_picture(expected, on);
 

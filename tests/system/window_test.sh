@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # System tests of the windowed program on an X display: Xvfb on a free display of its own
 # unless IMCALC_TEST_DISPLAY names one. Driven with xdotool, looked at with xwininfo, xprop
-# and ImageMagick's import, the beep measured with sox.
+# and ImageMagick's import, the beep recorded from a sound server of the test's own and
+# measured with sox.
 #
 #   window_test.sh CASE IMCALC PICTURE_CHECK WM_DELETE TRANSCRIPT_DRIVER
 set -u
@@ -37,6 +38,7 @@ xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
   declare -F cups_queue_stop > /dev/null && cups_queue_stop
+  declare -F sound_server_stop > /dev/null && sound_server_stop
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
   rm -rf "$work"
 }
@@ -112,6 +114,15 @@ expect_exit() {
   [ -s "$work/stderr" ] && fail "standard error: $(cat "$work/stderr")"
   [ -s "$work/stdout" ] && fail "standard output: $(cat "$work/stdout")"
   return 0
+}
+
+# Runs COMMAND until it succeeds, for at most 30 s; fails when it never does.
+wait_for() {
+  local deadline=$((SECONDS + 30))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
 }
 
 # Types each answer and Enter. Each answer waits for the one before to be taken, so that
@@ -245,24 +256,24 @@ case $case_name in
     kill -0 "$app_pid" 2> /dev/null || fail "the program ended after Yes"
     ;;
   beep)
-    cat > "$work/alsoft.conf" << CONF
-[general]
-drivers = wave
-frequency = 44100
-channels = stereo
-sample-type = int16
-dither = false
-[wave]
-file = $work/beep.wav
-CONF
-    export ALSOFT_CONF=$work/alsoft.conf
+    # Through a sound server, as on a desktop: the device must rest (its stream paused) while
+    # nothing plays, and a beep after a long rest must still sound whole.
+    . "$scripts/sound_server.sh"
+    sound_server_start "$work"
+    sound_server_record "$work/beep.wav"
     start_app
-    # The banner, the introduction, then 0 for the first transmitter: rejected with a beep.
-    xdotool key Return Return Return
+    xdotool key Return Return
+    expect_screen "\\n\\n"
+    wait_for sound_server_corked || fail "the sound device plays while no beep sounds"
+    sleep 2
+    # Enter alone for the first transmitter: rejected with a beep.
+    xdotool key Return
     expect_screen "\\n\\n\\n"
     sleep 0.5
+    wait_for sound_server_corked || fail "the sound device plays on after the beep"
     xdotool key alt+F4
     expect_exit 0
+    sound_server_stop
     [ -s "$work/beep.wav" ] || fail "no sound written"
     sox "$work/beep.wav" "$work/tone.wav" silence 1 1 0.01% reverse silence 1 1 0.01% reverse
     length=$(sox "$work/tone.wav" -n stat 2>&1 | awk '/^Length/ { print $3 }')
