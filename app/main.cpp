@@ -42,6 +42,11 @@ sigset_t termination_signals() {
   return signals;
 }
 
+// Named so that a look at the process's threads (top -H, /proc) tells which one wakes.
+void name_this_thread(const char* name) {
+  pthread_setname_np(pthread_self(), name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
   prepare_sound_environment();
   prepare_window_system(requests);
   std::thread([] {
+    name_this_thread("signals");
     for (;;) {
       int signal = 0;
       if (sigwait(&signals, &signal) == 0) requests.request_close();
@@ -75,6 +81,7 @@ int main(int argc, char** argv) {
   static std::atomic<bool> program_stopped{false};
 
   std::thread([] {
+    name_this_thread("program");
     console.run_program([] { run_calculator(console); });
     // However the program stopped, the process ends in order.
     requests.request_close();
@@ -84,9 +91,15 @@ int main(int argc, char** argv) {
   static BackgroundDuties background_duties{BackgroundDuties::Wiring{
       printer_page, requests, clock, beeper, spooler, process_end, program_stopped, shared_screen,
       [] { window.request_refresh(); }, [] { window.wake(); }}};
-  std::thread([] { background_duties.run(); }).detach();
+  std::thread([] {
+    name_this_thread("background");
+    background_duties.run();
+  }).detach();
   // Opening a sound device can take a while; a beep meanwhile waits for it.
-  std::thread([] { beeper.open(); }).detach();
+  std::thread([] {
+    name_this_thread("sound-open");
+    beeper.open();
+  }).detach();
 
   window.run(argc, argv);
   // The window is gone; the background thread ends the process.

@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <cstdint>
@@ -150,7 +151,10 @@ void OpenAlBeeper::tone_over() {
   if (!device_ || device_->pause == nullptr || device_->resting) return;
   rest_at_ = std::chrono::steady_clock::now() + rest_after;
   if (!rest_thread_.joinable()) {
-    rest_thread_ = std::jthread([this](std::stop_token stop) { rest_device(stop); });
+    rest_thread_ = std::jthread([this](std::stop_token stop) {
+      pthread_setname_np(pthread_self(), "sound-rest");
+      rest_device(stop);
+    });
   }
   rest_changed_.notify_all();
 }

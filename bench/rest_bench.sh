@@ -1,0 +1,147 @@
+#!/bin/bash
+# The windowed program at rest, under Xvfb with Mesa's software renderer. For each state, the
+# wake-ups a second of each thread (its context switches, from /proc) and the process's share
+# of a core over SECONDS:
+#  - at the first prompt, the cursor blinking, with OpenAL Soft's null output, its wave-file
+#    output and a PulseAudio server of the bench's own (a null sink);
+#  - in the Pause hold (Pause pressed during a listing) and while an error box shows;
+# then a beep after a 3 s rest, from its Enter to its first sound in the wave-file output
+# (imcalc-beep-latency, 5 starts), and key press to echo (imcalc-key-echo, 20 keys).
+# With BEFORE_BUILD_DIR, each measure is also made of that build, side by side.
+# usage: bench/rest_bench.sh BUILD_DIR [BEFORE_BUILD_DIR] [SECONDS]
+#   (each BUILD_DIR: a Release build with IMCALC_BENCH)
+set -uo pipefail
+build=${1:?usage: $0 BUILD_DIR [BEFORE_BUILD_DIR] [SECONDS]}
+before=${2:-}
+seconds=${3:-15}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../scripts/system/sound_server.sh"
+
+work=$(mktemp -d)
+app_pid=""
+xvfb_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
+  sound_server_stop
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+xvfb_pid=$!
+until grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null; do sleep 0.05; done
+export DISPLAY=:$(cat "$work/display")
+
+printf '[general]\ndrivers = null\n' > "$work/null.conf"
+printf '[general]\ndrivers = wave\nfrequency = 44100\nperiod_size = 256\n[wave]\nfile = %s\n' \
+  "$work/beep.wav" > "$work/wave.conf"
+sound_server_start "$work" > /dev/null
+pulse_conf=$ALSOFT_CONF
+
+start_app() {
+  "$1/app/imcalc" -geometry +0+0 > /dev/null 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 400); do
+    window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.025
+  done
+  [ -n "$window" ] || { echo "no window"; exit 1; }
+  xdotool mousemove --sync 320 200
+  sleep 1
+}
+stop_app() {
+  kill "$app_pid" 2> /dev/null
+  wait "$app_pid" 2> /dev/null
+  app_pid=""
+}
+answer() {
+  [ -n "$1" ] && xdotool type --delay 5 "$1"
+  xdotool key Return
+  sleep 0.3
+}
+
+# One line a thread: its id, its name and its context switches so far.
+threads() {
+  local task
+  for task in /proc/"$app_pid"/task/*; do
+    echo "${task##*/} $(cat "$task/comm") $(awk '/ctxt_switches/ { s += $2 } END { print s }' "$task/status")"
+  done 2> /dev/null
+}
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
+
+# The wake-ups a second of each thread over the measure, and of all of them, and the CPU.
+measure() {
+  local label=$1 ticks_before
+  threads > "$work/before"
+  ticks_before=$(cpu_ticks)
+  sleep "$seconds"
+  threads > "$work/after"
+  local cpu
+  cpu=$(echo "scale=2; ($(cpu_ticks) - $ticks_before) * 100 / $(getconf CLK_TCK) / $seconds" | bc)
+  awk -v s="$seconds" -v label="$label" -v cpu="$cpu" '
+    NR == FNR { was[$1] = $3; next }
+    ($1 in was) { rate = ($3 - was[$1]) / s; total += rate; line = line sprintf(" %s %.1f", $2, rate) }
+    END { printf "%-34s %6.1f wake-ups/s, %5s %% of a core;%s\n", label, total, cpu, line }
+  ' "$work/before" "$work/after"
+}
+
+builds=("$build")
+[ -n "$before" ] && builds+=("$before")
+
+echo "== at rest, $seconds s each (wake-ups a second: all threads, then each by name)"
+for b in "${builds[@]}"; do
+  tag=$([ "$b" = "$build" ] && echo after || echo before)
+  for output in null wave pulse; do
+    case $output in
+      null) export ALSOFT_CONF=$work/null.conf ;;
+      wave) export ALSOFT_CONF=$work/wave.conf ;;
+      pulse) export ALSOFT_CONF=$pulse_conf ;;
+    esac
+    start_app "$b"
+    measure "$tag: prompt, $output output"
+    stop_app
+  done
+  export ALSOFT_CONF=$work/null.conf
+  start_app "$b"
+  for entry in "" "" 1 2 3 4 5 5000 10000 99 "" M; do answer "$entry"; done
+  xdotool type X
+  xdotool key Return Pause
+  sleep 1
+  measure "$tag: Pause hold in a listing"
+  stop_app
+  start_app "$b"
+  for entry in "" "" 3.4028236E38 0 0 0 0 100 1 5; do answer "$entry"; done
+  sleep 1
+  xdotool search --name '^Unhandled Error #5$' > /dev/null || echo "(no error box showed)"
+  measure "$tag: error box showing"
+  stop_app
+done
+
+echo "== a beep after a 3 s rest: Enter to its first sound, ms (wave-file output, 5 starts)"
+export ALSOFT_CONF=$work/wave.conf
+for b in "${builds[@]}"; do
+  tag=$([ "$b" = "$build" ] && echo after || echo before)
+  times=()
+  for _ in 1 2 3 4 5; do
+    rm -f "$work/beep.wav"
+    start_app "$b"
+    answer ""
+    answer ""
+    sleep 3
+    times+=("$("$build/bench/imcalc-beep-latency" "$window" "$work/beep.wav")")
+    stop_app
+  done
+  echo "$tag: ${times[*]}"
+done
+
+echo "== key press to echo, 20 keys (null output)"
+export ALSOFT_CONF=$work/null.conf
+for b in "${builds[@]}"; do
+  tag=$([ "$b" = "$build" ] && echo after || echo before)
+  start_app "$b"
+  echo "$tag: $("$build/bench/imcalc-key-echo" "$window" 20 | head -n 1)"
+  stop_app
+done
