@@ -5,10 +5,7 @@
 #include <cups/cups.h>
 
 #include <cstddef>
-#include <optional>
 #include <string>
-
-#include "platform/backends.h"
 
 namespace imcalc {
 
@@ -58,9 +55,5 @@ class CupsCalls {
 
 // The real libcups behind CupsCalls.
 CupsCalls& libcups_calls();
-
-// One PDF page of the media's size, the sheet's image stretched over the printable area
-// without smoothing; none when the area is empty or cairo fails.
-std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t& media);
 
 }  // namespace imcalc

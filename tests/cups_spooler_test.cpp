@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/cups_calls.h"
+#include "devices/sheet_pdf.h"
 #include "platform/printer_page.h"
 #include "tests/support/headless.h"
 
