@@ -3,14 +3,21 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "devices/cups_calls.h"
 #include "devices/sheet_pdf.h"
@@ -32,19 +39,53 @@ int keep_waiting(http_t*, void* patience) {
   return static_cast<const Patience*>(patience)->ms_left() > 0 ? 1 : 0;
 }
 
+static_assert(std::atomic_ref<int>::required_alignment == alignof(int),
+              "libcups's cancel flag is a plain int");
+
+bool cancelled(int* cancel) {
+  return std::atomic_ref<int>(*cancel).load() != 0;
+}
+
+// A name's lookup on a thread of its own, which is left behind if it outlasts the wait.
+struct PendingLookup {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  bool abandoned = false;
+  http_addrlist_t* addresses = nullptr;
+};
+
+// How soon a lookup under way notices the cancel flag, as httpConnect2 notices it within a
+// quarter of a second.
+constexpr auto cancel_check = std::chrono::milliseconds(100);
+
 class LibCups : public CupsCalls {
  public:
+  explicit LibCups(Resolver resolver) : resolver_(std::move(resolver)) {}
+
   std::string server_for_sheet() override {
     // Per thread in libcups: never let it ask for a password on the terminal.
     cupsSetPasswordCB2(no_password, nullptr);
     // cupsServer() is the host without its port, or a socket path; ippPort() the port.
     return std::string(cupsServer()) + " " + std::to_string(ippPort());
   }
-  http_t* connect(const Patience& patience) override {
+  http_t* connect(const Patience& patience, int* cancel) override {
     const int ms = patience.ms_left();
     if (ms <= 0) return nullptr;
-    http_t* http =
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const std::string host = cupsServer();
+    const int port = ippPort();
+    http_addrlist_t* addresses = look_up(host, std::to_string(port), end, cancel);
+    if (addresses == nullptr) return nullptr;
+    const auto ms_left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             end - std::chrono::steady_clock::now())
+                             .count();
+    // Given the addresses, httpConnect2 does no lookup of its own; it copies them.
+    http_t* http = ms_left > 0
+                       ? httpConnect2(host.c_str(), port, addresses, AF_UNSPEC, cupsEncryption(), 1,
+                                      static_cast<int>(ms_left), cancel)
+                       : nullptr;
+    httpAddrFreeList(addresses);
     if (http != nullptr) {
       httpSetTimeout(http, wait_check_s, keep_waiting,
                      const_cast<void*>(static_cast<const void*>(&patience)));
@@ -99,6 +140,42 @@ class LibCups : public CupsCalls {
   void cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
     cupsCancelDestJob(http, dest, job_id);
   }
+
+ private:
+  // The server's addresses, or null when the lookup fails, is cancelled or lasts past `end`.
+  http_addrlist_t* look_up(const std::string& host, const std::string& port,
+                           std::chrono::steady_clock::time_point end, int* cancel) {
+    // A socket path is no name to look up.
+    if (host.starts_with('/')) return httpAddrGetList(host.c_str(), AF_UNSPEC, port.c_str());
+    auto lookup = std::make_shared<PendingLookup>();
+    try {
+      std::thread([lookup, resolver = resolver_, host, port] {
+        http_addrlist_t* addresses = resolver(host, port);
+        const std::lock_guard<std::mutex> lock(lookup->mutex);
+        if (lookup->abandoned) {
+          httpAddrFreeList(addresses);
+          return;
+        }
+        lookup->addresses = addresses;
+        lookup->done = true;
+        lookup->answered.notify_one();
+      }).detach();
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    while (!lookup->done) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end || cancelled(cancel)) {
+        lookup->abandoned = true;
+        return nullptr;
+      }
+      lookup->answered.wait_until(lock, std::min(end, now + cancel_check));
+    }
+    return lookup->addresses;
+  }
+
+  Resolver resolver_;
 };
 
 // The sheet's patience: its own time, or less once the orderly end has set a limit.
@@ -159,8 +236,14 @@ class SigpipeBlock {
 }  // namespace
 
 CupsCalls& libcups_calls() {
-  static LibCups calls;
+  static LibCups calls([](const std::string& host, const std::string& port) {
+    return httpAddrGetList(host.c_str(), AF_UNSPEC, port.c_str());
+  });
   return calls;
+}
+
+std::unique_ptr<CupsCalls> libcups_calls_with(Resolver resolver) {
+  return std::make_unique<LibCups>(std::move(resolver));
 }
 
 Clock& machine_clock() {
@@ -189,6 +272,7 @@ CupsSpooler::~CupsSpooler() = default;
 
 void CupsSpooler::end_sends_within(int ms) {
   sends_end_ms_.store(clock_.now_ms() + ms, std::memory_order_relaxed);
+  std::atomic_ref<int>(connect_cancel_).store(1, std::memory_order_release);
 }
 
 void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
@@ -202,8 +286,7 @@ void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
     if (!reused) link_->http.reset();
     for (;;) {
       if (!link_->http) {
-        link_->http.reset(calls_.connect(patience));
-        if (!link_->http) return;
+        if (!connect()) return;
         link_->server = server;
       }
       const Outcome outcome = send_on(sheet, job_name);
@@ -218,6 +301,20 @@ void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
   } catch (const std::bad_alloc&) {
     // The sheet is lost, like any other failure to print it.
     link_->http.reset();
+  }
+}
+
+bool CupsSpooler::connect() {
+  const std::atomic_ref<int> cancel(connect_cancel_);
+  for (;;) {
+    // Cleared before the time left is read: a limit set after this cancels the connect,
+    // and one set before is in the time left.
+    cancel.exchange(0, std::memory_order_acquire);
+    if (link_->patience.ms_left() == 0) return false;
+    link_->http.reset(calls_.connect(link_->patience, &connect_cancel_));
+    if (link_->http) return true;
+    // Not cancelled by a new limit: the server cannot be reached in time.
+    if (cancel.load(std::memory_order_relaxed) == 0) return false;
   }
 }
 
