@@ -5,10 +5,9 @@
 #include <cups/cups.h>
 
 #include <cstddef>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <string>
-
-#include "platform/backends.h"
 
 namespace imcalc {
 
@@ -30,9 +29,11 @@ class CupsCalls {
   // server that a new connection would reach now.
   virtual std::string server_for_sheet() = 0;
   // A connection to the server of the moment (CUPS_SERVER, a host[:port] or a socket path,
-  // or the client's configuration); null when none could be made in time. `patience`
-  // outlives the connection.
-  virtual http_t* connect(const Patience& patience) = 0;
+  // or the client's configuration); null when none could be made in time. As httpConnect2,
+  // the name's lookup and the connect wait at most the patience's time at the call, or give
+  // up soon after `*cancel` is set (from any thread, through std::atomic_ref). Later waits
+  // on the connection give up once `patience` runs out; `patience` outlives the connection.
+  virtual http_t* connect(const Patience& patience, int* cancel) = 0;
   // Whether an idle connection is still open, with nothing unread on it.
   virtual bool still_open(http_t* http) = 0;
   virtual void close(http_t* http) = 0;
@@ -56,11 +57,14 @@ class CupsCalls {
   virtual void cancel_job(http_t* http, cups_dest_t* dest, int job_id) = 0;
 };
 
-// The real libcups behind CupsCalls.
-CupsCalls& libcups_calls();
+// The addresses of a server's name and port, as httpAddrGetList gives them; null when there
+// are none. Called on a thread of its own, it may take any time: a connect that stops
+// waiting for it leaves it running, and what it gives later is freed.
+using Resolver = std::function<http_addrlist_t*(const std::string& host, const std::string& port)>;
 
-// One PDF page of the media's size, the sheet's image stretched over the printable area
-// without smoothing; none when the area is empty or cairo fails.
-std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t& media);
+// The real libcups behind CupsCalls, with the system's resolver.
+CupsCalls& libcups_calls();
+// The real libcups, with names looked up by `resolver`.
+std::unique_ptr<CupsCalls> libcups_calls_with(Resolver resolver);
 
 }  // namespace imcalc

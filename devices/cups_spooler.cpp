@@ -1,28 +1,31 @@
 #include "devices/cups_spooler.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <pthread.h>
 
 #include <algorithm>
-#include <bit>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "devices/cups_calls.h"
+#include "devices/sheet_pdf.h"
 #include "platform/real_clock.h"
 
 namespace imcalc {
 
 namespace {
-
-constexpr double points_per_hundredth_mm = 72.0 / 2540.0;
-static_assert(sheet_width_px % 32 == 0, "a mask row is whole 32-bit words");
 
 const char* no_password(const char*, http_t*, const char*, const char*, void*) {
   return nullptr;
@@ -36,19 +39,53 @@ int keep_waiting(http_t*, void* patience) {
   return static_cast<const Patience*>(patience)->ms_left() > 0 ? 1 : 0;
 }
 
+static_assert(std::atomic_ref<int>::required_alignment == alignof(int),
+              "libcups's cancel flag is a plain int");
+
+bool cancelled(int* cancel) {
+  return std::atomic_ref<int>(*cancel).load() != 0;
+}
+
+// A name's lookup on a thread of its own, which is left behind if it outlasts the wait.
+struct PendingLookup {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  bool abandoned = false;
+  http_addrlist_t* addresses = nullptr;
+};
+
+// How soon a lookup under way notices the cancel flag, as httpConnect2 notices it within a
+// quarter of a second.
+constexpr auto cancel_check = std::chrono::milliseconds(100);
+
 class LibCups : public CupsCalls {
  public:
+  explicit LibCups(Resolver resolver) : resolver_(std::move(resolver)) {}
+
   std::string server_for_sheet() override {
     // Per thread in libcups: never let it ask for a password on the terminal.
     cupsSetPasswordCB2(no_password, nullptr);
     // cupsServer() is the host without its port, or a socket path; ippPort() the port.
     return std::string(cupsServer()) + " " + std::to_string(ippPort());
   }
-  http_t* connect(const Patience& patience) override {
+  http_t* connect(const Patience& patience, int* cancel) override {
     const int ms = patience.ms_left();
     if (ms <= 0) return nullptr;
-    http_t* http =
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const std::string host = cupsServer();
+    const int port = ippPort();
+    http_addrlist_t* addresses = look_up(host, std::to_string(port), end, cancel);
+    if (addresses == nullptr) return nullptr;
+    const auto ms_left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             end - std::chrono::steady_clock::now())
+                             .count();
+    // Given the addresses, httpConnect2 does no lookup of its own; it copies them.
+    http_t* http = ms_left > 0
+                       ? httpConnect2(host.c_str(), port, addresses, AF_UNSPEC, cupsEncryption(), 1,
+                                      static_cast<int>(ms_left), cancel)
+                       : nullptr;
+    httpAddrFreeList(addresses);
     if (http != nullptr) {
       httpSetTimeout(http, wait_check_s, keep_waiting,
                      const_cast<void*>(static_cast<const void*>(&patience)));
@@ -103,6 +140,42 @@ class LibCups : public CupsCalls {
   void cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
     cupsCancelDestJob(http, dest, job_id);
   }
+
+ private:
+  // The server's addresses, or null when the lookup fails, is cancelled or lasts past `end`.
+  http_addrlist_t* look_up(const std::string& host, const std::string& port,
+                           std::chrono::steady_clock::time_point end, int* cancel) {
+    // A socket path is no name to look up.
+    if (host.starts_with('/')) return httpAddrGetList(host.c_str(), AF_UNSPEC, port.c_str());
+    auto lookup = std::make_shared<PendingLookup>();
+    try {
+      std::thread([lookup, resolver = resolver_, host, port] {
+        http_addrlist_t* addresses = resolver(host, port);
+        const std::lock_guard<std::mutex> lock(lookup->mutex);
+        if (lookup->abandoned) {
+          httpAddrFreeList(addresses);
+          return;
+        }
+        lookup->addresses = addresses;
+        lookup->done = true;
+        lookup->answered.notify_one();
+      }).detach();
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    while (!lookup->done) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end || cancelled(cancel)) {
+        lookup->abandoned = true;
+        return nullptr;
+      }
+      lookup->answered.wait_until(lock, std::min(end, now + cancel_check));
+    }
+    return lookup->addresses;
+  }
+
+  Resolver resolver_;
 };
 
 // The sheet's patience: its own time, or less once the orderly end has set a limit.
@@ -160,87 +233,22 @@ class SigpipeBlock {
   sigset_t old_{};
 };
 
-cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  } catch (const std::bad_alloc&) {
-    return CAIRO_STATUS_NO_MEMORY;
-  }
-}
-
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
-
-// The sheet's black pixels as a one-bit mask: a small stencil in the PDF.
-Surface sheet_ink(const Sheet& sheet) {
-  Surface ink(cairo_image_surface_create(CAIRO_FORMAT_A1, sheet_width_px, sheet_height_px));
-  if (cairo_surface_status(ink.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_surface_flush(ink.get());
-  unsigned char* data = cairo_image_surface_get_data(ink.get());
-  const int stride = cairo_image_surface_get_stride(ink.get());
-  for (int y = 0; y < sheet_height_px; ++y) {
-    auto* words = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    std::fill(words, words + sheet_width_px / 32, 0u);
-    const std::uint8_t* in = sheet.pixels.data() + static_cast<std::size_t>(y) * sheet_width_px;
-    for (int x = 0; x < sheet_width_px; ++x) {
-      if (in[x] >= 128) continue;
-      // Cairo packs the first pixel of a word in its low bit on little-endian machines.
-      const int bit = std::endian::native == std::endian::little ? x % 32 : 31 - x % 32;
-      words[x / 32] |= 1u << bit;
-    }
-  }
-  cairo_surface_mark_dirty(ink.get());
-  return ink;
-}
-
 }  // namespace
 
 CupsCalls& libcups_calls() {
-  static LibCups calls;
+  static LibCups calls([](const std::string& host, const std::string& port) {
+    return httpAddrGetList(host.c_str(), AF_UNSPEC, port.c_str());
+  });
   return calls;
+}
+
+std::unique_ptr<CupsCalls> libcups_calls_with(Resolver resolver) {
+  return std::make_unique<LibCups>(std::move(resolver));
 }
 
 Clock& machine_clock() {
   static RealClock clock;
   return clock;
-}
-
-std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t& media) {
-  const std::size_t pixel_count = static_cast<std::size_t>(sheet_width_px) * sheet_height_px;
-  if (sheet.pixels.size() != pixel_count) return std::nullopt;
-  const double area_width_pt = (media.width - media.left - media.right) * points_per_hundredth_mm;
-  const double area_height_pt = (media.length - media.top - media.bottom) * points_per_hundredth_mm;
-  if (area_width_pt <= 0 || area_height_pt <= 0) return std::nullopt;
-
-  std::string pdf;
-  Surface ink = sheet_ink(sheet);
-  if (!ink) return std::nullopt;
-  Surface page(cairo_pdf_surface_create_for_stream(append_to_string, &pdf,
-                                                   media.width * points_per_hundredth_mm,
-                                                   media.length * points_per_hundredth_mm));
-  {
-    Context cr(cairo_create(page.get()));
-    cairo_translate(cr.get(), media.left * points_per_hundredth_mm,
-                    media.top * points_per_hundredth_mm);
-    // Each direction stretched on its own: the printable area decides, not the aspect.
-    cairo_scale(cr.get(), area_width_pt / sheet_width_px, area_height_pt / sheet_height_px);
-    cairo_pattern_t* mask = cairo_pattern_create_for_surface(ink.get());
-    cairo_pattern_set_filter(mask, CAIRO_FILTER_NEAREST);
-    cairo_set_source_rgb(cr.get(), 0, 0, 0);
-    cairo_mask(cr.get(), mask);
-    cairo_pattern_destroy(mask);
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-  }
-  cairo_surface_finish(page.get());
-  if (cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-  return pdf;
 }
 
 // The connection kept between sheets, the server it reaches and the patience it asks; the
@@ -264,6 +272,7 @@ CupsSpooler::~CupsSpooler() = default;
 
 void CupsSpooler::end_sends_within(int ms) {
   sends_end_ms_.store(clock_.now_ms() + ms, std::memory_order_relaxed);
+  std::atomic_ref<int>(connect_cancel_).store(1, std::memory_order_release);
 }
 
 void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
@@ -277,8 +286,7 @@ void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
     if (!reused) link_->http.reset();
     for (;;) {
       if (!link_->http) {
-        link_->http.reset(calls_.connect(patience));
-        if (!link_->http) return;
+        if (!connect()) return;
         link_->server = server;
       }
       const Outcome outcome = send_on(sheet, job_name);
@@ -293,6 +301,20 @@ void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
   } catch (const std::bad_alloc&) {
     // The sheet is lost, like any other failure to print it.
     link_->http.reset();
+  }
+}
+
+bool CupsSpooler::connect() {
+  const std::atomic_ref<int> cancel(connect_cancel_);
+  for (;;) {
+    // Cleared before the time left is read: a limit set after this cancels the connect,
+    // and one set before is in the time left.
+    cancel.exchange(0, std::memory_order_acquire);
+    if (link_->patience.ms_left() == 0) return false;
+    link_->http.reset(calls_.connect(link_->patience, &connect_cancel_));
+    if (link_->http) return true;
+    // Not cancelled by a new limit: the server cannot be reached in time.
+    if (cancel.load(std::memory_order_relaxed) == 0) return false;
   }
 }
 

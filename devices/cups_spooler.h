@@ -16,7 +16,8 @@ Clock& machine_clock();
 
 // Sends each sheet as one PDF job to the CUPS default destination of the moment. Every
 // failure is silent and loses only that sheet; nothing waits for the printer itself, and a
-// server that does not answer costs a sheet at most `sheet_ms`, after which it is dropped.
+// server that does not answer, or whose name is not found, costs a sheet at most `sheet_ms`,
+// after which it is dropped.
 // The connection to the server is kept from one sheet to the next while it serves them.
 class CupsSpooler : public Spooler {
  public:
@@ -40,11 +41,16 @@ class CupsSpooler : public Spooler {
   struct Link;
   enum class Outcome { sent, not_taken, lost };
   Outcome send_on(const Sheet& sheet, std::string_view job_name);
+  // Makes the kept connection anew; false when none could be made in time.
+  bool connect();
 
   CupsCalls& calls_;
   Clock& clock_;
   // On `clock_`; no limit until end_sends_within is first called.
   std::atomic<std::int64_t> sends_end_ms_;
+  // Set by each new limit, so that a connect under way starts again with the time the limit
+  // leaves. libcups reads it as a plain int; every access of ours is through std::atomic_ref.
+  int connect_cancel_ = 0;
   // The kept connection and the patience it asks; used by one send at a time.
   std::unique_ptr<Link> link_;
 };

@@ -35,7 +35,9 @@ class StillClock : public Clock {
 class MeasuredCups : public CupsCalls {
  public:
   std::string server_for_sheet() override { return real_.server_for_sheet(); }
-  http_t* connect(const Patience& patience) override { return real_.connect(patience); }
+  http_t* connect(const Patience& patience, int* cancel) override {
+    return real_.connect(patience, cancel);
+  }
   bool still_open(http_t* http) override { return real_.still_open(http); }
   void close(http_t* http) override { real_.close(http); }
   cups_dest_t* default_dest(http_t* http) override { return real_.default_dest(http); }
@@ -118,8 +120,9 @@ int check(const char* path) {
   // Where the sheet lies on the rendering: the default media's printable area.
   CupsCalls& cups = libcups_calls();
   const Unhurried patience;
+  int never_cancelled = 0;
   cups.server_for_sheet();
-  http_t* http = cups.connect(patience);
+  http_t* http = cups.connect(patience, &never_cancelled);
   cups_dest_t* dest = http != nullptr ? cups.default_dest(http) : nullptr;
   cups_dinfo_t* info = dest != nullptr ? cups.copy_dest_info(http, dest) : nullptr;
   cups_size_t media{};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <regex>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "devices/cups_calls.h"
+#include "devices/sheet_pdf.h"
 #include "platform/printer_page.h"
 #include "tests/support/headless.h"
 
@@ -19,14 +23,17 @@ enum class Step { none, connect, dest, info, media, create, start, write, finish
 
 // libcups as a script: every call succeeds up to the step told to fail. That step returns
 // failure, throws bad_alloc, or stalls as a server that never answers: it waits on the
-// virtual clock for as long as the patience given to the connection lasts.
+// virtual clock as libcups would, a connect for the time it was given unless cancelled, a
+// wait on the connection for as long as the patience given to the connection lasts.
 class FakeCups : public CupsCalls {
  public:
   enum class How { fails, throws, stalls };
 
   std::string server_for_sheet() override { return server; }
-  http_t* connect(const Patience& patience) override {
+  http_t* connect(const Patience& patience, int* cancel) override {
     patience_ = &patience;
+    connect_ms_ = patience.ms_left();
+    cancel_ = cancel;
     return step("connect", Step::connect) ? reinterpret_cast<http_t*>(&http_) : nullptr;
   }
   bool still_open(http_t* http) override {
@@ -86,7 +93,13 @@ class FakeCups : public CupsCalls {
     if (which == Step::none || which != fails || fails_times == 0) return true;
     --fails_times;
     if (how == How::throws) throw std::bad_alloc();
-    if (how == How::stalls) {
+    if (how == How::stalls && which == Step::connect) {
+      // As httpConnect2 looks at the cancel flag, every quarter of a second.
+      const std::int64_t end_ms = clock.now_ms() + connect_ms_;
+      while (clock.now_ms() < end_ms && std::atomic_ref<int>(*cancel_).load() == 0) {
+        clock.advance(std::min<std::int64_t>(250, end_ms - clock.now_ms()));
+      }
+    } else if (how == How::stalls) {
       // As libcups asks its timeout callback, every tenth of a second.
       while (patience_->ms_left() > 0) clock.advance(100);
     }
@@ -94,6 +107,8 @@ class FakeCups : public CupsCalls {
   }
 
   const Patience* patience_ = nullptr;
+  int connect_ms_ = 0;
+  int* cancel_ = nullptr;
   int http_ = 0;
   cups_dest_t dest_{};
   int info_ = 0;
@@ -201,30 +216,34 @@ TEST(CupsSpooler, EachSheetWaitsItsOwnTime) {
   EXPECT_EQ(cups.clock.now_ms(), 2 * CupsSpooler::sheet_ms);
 }
 
-// The orderly end cuts the send in flight short, and later sends give up at once until it
-// sets a new limit; a working server is not hurried.
+// The orderly end cuts the send in flight short, also in a connect given the sheet's whole
+// time, and later sends give up at once until it sets a new limit; a working server is not
+// hurried.
 TEST(CupsSpooler, ALimitCutsTheSendInFlightAndThoseAfterIt) {
-  FakeCups cups;
-  cups.fails = Step::write;
-  cups.how = FakeCups::How::stalls;
-  CupsSpooler spooler(cups, &cups.clock);
-  cups.clock.on_advance = [&] {
-    if (cups.clock.now_ms() == 1000) spooler.end_sends_within(500);
-  };
-  spooler.send_sheet(Page{}.sheet(), "Document");
-  EXPECT_EQ(cups.clock.now_ms(), 1500);
+  for (Step stalled : {Step::write, Step::connect}) {
+    SCOPED_TRACE(stalled == Step::write ? "stalled write" : "stalled connect");
+    FakeCups cups;
+    cups.fails = stalled;
+    cups.how = FakeCups::How::stalls;
+    CupsSpooler spooler(cups, &cups.clock);
+    cups.clock.on_advance = [&] {
+      if (cups.clock.now_ms() == 1000) spooler.end_sends_within(500);
+    };
+    spooler.send_sheet(Page{}.sheet(), "Document");
+    EXPECT_EQ(cups.clock.now_ms(), 1500);
 
-  cups.calls.clear();
-  spooler.send_sheet(Page{}.sheet(), "Document");
-  EXPECT_TRUE(cups.calls.empty());
-  EXPECT_EQ(cups.clock.now_ms(), 1500);
+    cups.calls.clear();
+    spooler.send_sheet(Page{}.sheet(), "Document");
+    EXPECT_TRUE(cups.calls.empty());
+    EXPECT_EQ(cups.clock.now_ms(), 1500);
 
-  cups.fails = Step::none;
-  spooler.end_sends_within(2500);
-  cups.calls.clear();
-  spooler.send_sheet(Page{}.sheet(), "Document");
-  EXPECT_EQ(cups.calls.back(), "free dest");
-  EXPECT_EQ(cups.calls.size(), 10u);
+    cups.fails = Step::none;
+    spooler.end_sends_within(2500);
+    cups.calls.clear();
+    spooler.send_sheet(Page{}.sheet(), "Document");
+    EXPECT_EQ(cups.calls.back(), "free dest");
+    EXPECT_EQ(cups.calls.size(), 10u);
+  }
 }
 
 // The connection of a sheet sent is kept for the next, and made anew after a sheet that

@@ -4,7 +4,7 @@ imcalc_unit_test(printer_test
 )
 
 if(IMCALC_WINDOW)
-  imcalc_unit_test(cups_spooler_test cups_spooler_test.cpp)
+  imcalc_unit_test(cups_spooler_test cups_spooler_test.cpp libcups_connect_test.cpp)
   target_link_libraries(cups_spooler_test PRIVATE imcalc_device_libraries)
 endif()
 
