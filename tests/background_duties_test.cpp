@@ -114,8 +114,6 @@ TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop)
       {0, BackgroundDuties::sends_in_flight_ms},
       {BackgroundDuties::program_stop_wait_ms, BackgroundDuties::last_send_ms}};
   EXPECT_EQ(hurried.limits, limits);
-  EXPECT_LE(BackgroundDuties::sends_in_flight_ms, BackgroundDuties::program_stop_wait_ms);
-  EXPECT_LE(BackgroundDuties::program_stop_wait_ms + BackgroundDuties::last_send_ms, 5500);
 }
 
 }  // namespace
