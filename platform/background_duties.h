@@ -28,6 +28,7 @@ class BackgroundDuties {
   static constexpr int program_stop_wait_ms = 3000;
   static constexpr int last_send_ms = 2500;
   static_assert(sends_in_flight_ms <= program_stop_wait_ms);
+  // Half a second spare for the rest of the end.
   static_assert(program_stop_wait_ms + last_send_ms <= 5500);
 
   struct Wiring {

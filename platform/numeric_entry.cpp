@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -183,6 +184,17 @@ float based_value(std::string_view field) {
   return value;
 }
 
+// Conversions read the point the same way whatever locale the process runs in. Making the C
+// locale fails only when memory runs out, which the runtime reports as any failed allocation.
+locale_t c_locale() {
+  static const locale_t locale = [] {
+    const locale_t made = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (made == locale_t{}) throw std::bad_alloc();
+    return made;
+  }();
+  return locale;
+}
+
 float decimal_value(std::string_view field) {
   const std::optional<Decimal> d = parse_decimal(field);
   if (!d || (d->integer.empty() && d->fraction.empty())) return 0.0f;
@@ -190,9 +202,7 @@ float decimal_value(std::string_view field) {
 
   std::string text(field);
   if (d->has_exponent && d->exponent.empty()) text.erase(text.find_first_of("Ee"));
-  // Conversions read the point the same way whatever locale the process runs in.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return strtof_l(text.c_str(), nullptr, c_locale);
+  return strtof_l(text.c_str(), nullptr, c_locale());
 }
 
 }  // namespace

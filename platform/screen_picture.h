@@ -20,6 +20,8 @@ inline constexpr std::array<std::uint32_t, 16> cga_palette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+// Colour 6 is the CGA's brown, not the dark yellow that the pattern of the others gives.
+static_assert(cga_palette[6] == 0xAA5500);
 
 // What one picture of the window shows.
 struct ScreenPicture {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the program and its tests need.
-# Usage: scripts/install-deps.sh [build|test]   (test adds the tools the system tests drive)
+# Usage: scripts/install-deps.sh [build|test]
+#   build: what building and running the program needs; test adds the test and benchmark
+#   libraries and the tools the tests drive.
 # Asks for nothing when every package is there; otherwise installs the missing ones, through
 # sudo when not run by root.
 set -euo pipefail
@@ -8,12 +10,12 @@ want=${1:-build}
 
 build_packages=(
   build-essential cmake pkg-config ninja-build
-  libgtest-dev libgmock-dev libbenchmark-dev
   freeglut3-dev libglew-dev libgl-dev libx11-dev
   libopenal-dev libcups2-dev libcairo2-dev
   console-setup-linux gzip
 )
 test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format python3
   xvfb xauth xdotool x11-utils imagemagick
   cups cups-client poppler-utils

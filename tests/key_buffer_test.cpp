@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "platform/key_input.h"
 
@@ -39,25 +42,36 @@ TEST(KeyInput, PauseConsumesTheNextKeyAndEndKeysNeverEnterTheBuffer) {
   EXPECT_TRUE(buffer.empty());
 }
 
-// One thread types while another reads: every key arrives once, in order.
+// One thread types while another reads: every key arrives once, in order. The reader drains
+// the buffer until the writer is done and checks what it read after the join, so that a lost,
+// repeated or misplaced key fails the test instead of leaving the writer running.
 TEST(KeyBuffer, OneWriterOneReaderWithoutALock) {
   KeyBuffer buffer;
   constexpr int count = 20000;
+  std::atomic<bool> written{false};
   std::thread writer([&] {
     for (int i = 0; i < count; ++i) {
       while (!buffer.push(Key::character(static_cast<std::uint8_t>(i % 251))))
         std::this_thread::yield();
     }
+    written = true;
   });
-  for (int i = 0; i < count;) {
+  std::vector<std::uint8_t> codes;
+  codes.reserve(count);
+  for (;;) {
+    // Looked at before the take, so that an empty buffer after the last push ends the loop.
+    const bool done = written;
     if (auto key = buffer.take()) {
-      ASSERT_EQ(key->code, i % 251);
-      ++i;
+      codes.push_back(key->code);
+    } else if (done) {
+      break;
     } else {
       std::this_thread::yield();
     }
   }
   writer.join();
+  ASSERT_EQ(codes.size(), std::size_t{count});
+  for (int i = 0; i < count; ++i) ASSERT_EQ(codes[i], i % 251) << "key " << i;
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(OpenAlBeeper, CloseDoesNotWaitForAnOpenThatNeverEnds) {
 
   OpenAlBeeper beeper;
   std::promise<pid_t> opener_id;
-  std::thread opener([&] {
+  // Joined on any way out, so that a failed assertion below is reported, not a terminate.
+  std::jthread opener([&] {
     opener_id.set_value(static_cast<pid_t>(syscall(SYS_gettid)));
     beeper.open();
   });

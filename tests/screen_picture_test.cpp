@@ -46,7 +46,6 @@ TEST_F(ScreenPictureTest, PaletteAndBackgroundModuloEight) {
     cell(1, 1) = Cell{0xDB, static_cast<std::uint8_t>(colour), 0};
     EXPECT_EQ(pixel(0, 0), cga_palette[static_cast<std::size_t>(colour)]) << colour;
   }
-  EXPECT_EQ(cga_palette[6], 0xAA5500u);
   cell(1, 1) = Cell{' ', 15, 9};
   EXPECT_EQ(pixel(0, 0), 0x0000AAu);
 }

@@ -8,9 +8,10 @@ target_link_libraries(window_test PRIVATE imcalc_device_libraries)
 # System tests: the real window on an X display, the keys through xdotool, the beep through
 # OpenAL Soft's wave-file output.
 add_executable(imcalc-picture-check system/picture_check.cpp)
-target_link_libraries(imcalc-picture-check PRIVATE imcalc_calculator imcalc_devices)
+target_link_libraries(imcalc-picture-check PRIVATE imcalc_calculator imcalc_headless)
 add_executable(imcalc-wm-delete system/wm_delete.cpp)
-target_link_libraries(imcalc-wm-delete PRIVATE imcalc_device_libraries)
+find_package(X11 REQUIRED)
+target_link_libraries(imcalc-wm-delete PRIVATE X11::X11)
 
 # A program under ThreadSanitizer starts and draws several times slower.
 if(IMCALC_TSAN)

@@ -17,17 +17,19 @@ TEST(BoxLayout, SizeLinesAndButtons) {
     std::string text;
     int width;
     int height;
+    int buttons_y;
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
       // Too little text: the least width; one line still makes a row of text.
-      {BoxKind::ok, "", 200, 88, {""}},
-      {BoxKind::yes_no, "Stop?", 200, 88, {"Stop?"}},
+      {BoxKind::ok, "", 200, 88, 48, {""}},
+      {BoxKind::yes_no, "Stop?", 200, 88, 48, {"Stop?"}},
       // 40 characters of 8 px and a margin each side; empty lines kept, a trailing one too.
       {BoxKind::yes_no,
        std::string(40, 'x') + "\n\nend\n",
        352,
        136,
+       96,
        {std::string(40, 'x'), "", "end", ""}},
   };
   for (const Case& c : cases) {
@@ -35,10 +37,10 @@ TEST(BoxLayout, SizeLinesAndButtons) {
     const BoxLayout box = lay_out_box(c.kind, c.text);
     EXPECT_EQ(box.width, c.width);
     EXPECT_EQ(box.height, c.height);
+    EXPECT_EQ(box.buttons_y, c.buttons_y);
     EXPECT_EQ(box.lines, c.lines);
-    EXPECT_EQ(box.buttons_y + BoxLayout::button_height_px + 16, box.height);
-    const int middle = box.width / 2;
-    const int row = box.height - 28;
+    const int middle = c.width / 2;
+    const int row = c.height - 28;
     if (c.kind == BoxKind::ok) {
       ASSERT_EQ(box.buttons.size(), 1u);
       EXPECT_EQ(box.buttons[0].button, BoxButton::ok);
@@ -52,8 +54,8 @@ TEST(BoxLayout, SizeLinesAndButtons) {
       EXPECT_EQ(box.button_at(middle + 42, row), 1);
       // The gap between them, and above and below the row.
       EXPECT_EQ(box.button_at(middle, row), -1);
-      EXPECT_EQ(box.button_at(middle - 42, box.buttons_y - 1), -1);
-      EXPECT_EQ(box.button_at(middle - 42, box.buttons_y + BoxLayout::button_height_px), -1);
+      EXPECT_EQ(box.button_at(middle - 42, c.buttons_y - 1), -1);
+      EXPECT_EQ(box.button_at(middle - 42, c.buttons_y + BoxLayout::button_height_px), -1);
     }
   }
 }
