@@ -4,6 +4,7 @@
 // GLEW first: it must come before any other GL header.
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace imcalc {
@@ -20,24 +21,14 @@ int texture_size(int size) {
 
 }  // namespace
 
-void GlPicture::draw(std::span<const std::uint8_t> rgb, int width, int height, int window_width,
-                     int window_height) {
-  draw_changed(rgb, width, height, 0, height, window_width, window_height);
+PixelRect PixelRect::united(const PixelRect& other) const {
+  if (empty()) return other;
+  if (other.empty()) return *this;
+  return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1),
+          std::max(y1, other.y1)};
 }
 
-void GlPicture::draw_changed(std::span<const std::uint8_t> rgb, int width, int height,
-                             int first_row, int end_row, int window_width, int window_height) {
-  glViewport(0, 0, window_width, window_height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 1, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-
+void GlPicture::upload(std::span<const std::uint8_t> rgb, int width, int height, PixelRect fresh) {
   if (texture_ == 0 || texture_width_ < width || texture_height_ < height) {
     if (texture_ == 0) glGenTextures(1, &texture_);
     texture_width_ = texture_size(width);
@@ -49,18 +40,36 @@ void GlPicture::draw_changed(std::span<const std::uint8_t> rgb, int width, int h
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texture_width_, texture_height_, 0, GL_RGB,
                  GL_UNSIGNED_BYTE, nullptr);
-    first_row = 0;
-    end_row = height;
+    fresh = {0, 0, width, height};
   }
   glBindTexture(GL_TEXTURE_2D, texture_);
-  if (first_row < end_row) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const std::size_t offset =
-        static_cast<std::size_t>(first_row) * static_cast<std::size_t>(width) * 3;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first_row, width, end_row - first_row, GL_RGB,
-                    GL_UNSIGNED_BYTE, rgb.data() + offset);
-  }
+  fresh = {std::max(fresh.x0, 0), std::max(fresh.y0, 0), std::min(fresh.x1, width),
+           std::min(fresh.y1, height)};
+  if (fresh.empty()) return;
+  // Just the rectangle, read out of the whole picture's rows.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, fresh.x0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, fresh.y0);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, fresh.x0, fresh.y0, fresh.x1 - fresh.x0, fresh.y1 - fresh.y0,
+                  GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+}
 
+void GlPicture::draw_quad(int width, int height, int window_height) {
+  // One window pixel a picture pixel, from the window's top left (GL counts from the bottom).
+  glViewport(0, window_height - height, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 1, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   const float u = static_cast<float>(width) / static_cast<float>(texture_width_);
   const float v = static_cast<float>(height) / static_cast<float>(texture_height_);
   glBegin(GL_QUADS);
@@ -75,8 +84,18 @@ void GlPicture::draw_changed(std::span<const std::uint8_t> rgb, int width, int h
   glEnd();
 }
 
-bool GlPicture::present_band(std::span<const std::uint8_t> rgb, int width, int height,
-                             int first_row, int end_row, int window_width, int window_height) {
+void GlPicture::draw(std::span<const std::uint8_t> rgb, int width, int height, PixelRect fresh,
+                     int window_width, int window_height) {
+  upload(rgb, width, height, fresh);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, window_width, window_height);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  draw_quad(width, height, window_height);
+}
+
+bool GlPicture::present(std::span<const std::uint8_t> rgb, int width, int height, PixelRect fresh,
+                        int window_width, int window_height) {
   if (!copy_looked_up_) {
     copy_looked_up_ = true;
     Display* display = glXGetCurrentDisplay();
@@ -87,19 +106,24 @@ bool GlPicture::present_band(std::span<const std::uint8_t> rgb, int width, int h
           glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA"));
     }
   }
-  if (copy_sub_buffer_ == nullptr || texture_ == 0 || first_row >= end_row) return false;
-  // The window's rows that show the band, in GL's coordinates from the bottom; a row that
-  // shows part of an unchanged picture row is drawn again, alike.
-  const int top = first_row * window_height / height;
-  const int bottom = (end_row * window_height + height - 1) / height;
-  const int y = window_height - bottom;
+  if (copy_sub_buffer_ == nullptr || texture_ == 0) return false;
+  upload(rgb, width, height, fresh);
+  // What of the rectangle the window shows: the picture lies 1:1 at its top left.
+  const PixelRect shown{std::max(fresh.x0, 0), std::max(fresh.y0, 0),
+                        std::min({fresh.x1, width, window_width}),
+                        std::min({fresh.y1, height, window_height})};
+  if (shown.empty()) return true;
+  const int x = shown.x0;
+  const int y = window_height - shown.y1;
+  const int w = shown.x1 - shown.x0;
+  const int h = shown.y1 - shown.y0;
   glEnable(GL_SCISSOR_TEST);
-  glScissor(0, y, window_width, bottom - top);
-  draw_changed(rgb, width, height, first_row, end_row, window_width, window_height);
+  glScissor(x, y, w, h);
+  draw_quad(width, height, window_height);
   glDisable(GL_SCISSOR_TEST);
   using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
   reinterpret_cast<CopySubBuffer>(copy_sub_buffer_)(glXGetCurrentDisplay(), glXGetCurrentDrawable(),
-                                                    0, y, window_width, bottom - top);
+                                                    x, y, w, h);
   return true;
 }
 

@@ -5,25 +5,39 @@
 
 namespace imcalc {
 
-// An RGB picture drawn over the whole of a freeglut window, through one texture of the
-// window's GL context. Main thread, with that window's context current.
+// A rectangle of a picture's pixels, columns x0 to before x1 and rows y0 to before y1, from
+// the top left.
+struct PixelRect {
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = 0;
+  int y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  // The smallest rectangle that holds both.
+  PixelRect united(const PixelRect& other) const;
+};
+
+// An RGB picture drawn into a freeglut window, through one texture of the window's GL
+// context: unscaled at the window's top left, whatever the window's size, and black where
+// the window reaches past it. Main thread, with that window's context current.
 class GlPicture {
  public:
-  // `rgb`: width x height pixels of 3 bytes, rows from the top.
-  void draw(std::span<const std::uint8_t> rgb, int width, int height, int window_width,
-            int window_height);
-  // As draw, but of the picture only pixel rows first_row to before end_row are new since the
-  // last draw: only they are handed to GL (all of them the first time).
-  void draw_changed(std::span<const std::uint8_t> rgb, int width, int height, int first_row,
-                    int end_row, int window_width, int window_height);
-  // Draws only the window's band that shows pixel rows first_row to before end_row, after
-  // handing them to GL, and puts just that band on the screen; the rest of the window stays
-  // as it is. False, having done nothing, where GLX cannot show part of a window (then draw
-  // and swap the whole).
-  bool present_band(std::span<const std::uint8_t> rgb, int width, int height, int first_row,
-                    int end_row, int window_width, int window_height);
+  // Draws the whole window. `rgb`: width x height pixels of 3 bytes, rows from the top; only
+  // the pixels in `fresh` are new since the last draw and handed to GL (all of them the
+  // first time).
+  void draw(std::span<const std::uint8_t> rgb, int width, int height, PixelRect fresh,
+            int window_width, int window_height);
+  // Draws only the part of the window that shows `fresh`, after handing those pixels to GL,
+  // and puts just that part on the screen; the rest of the window stays as it is. False,
+  // having done nothing, where GLX cannot show part of a window (then draw and swap the
+  // whole).
+  bool present(std::span<const std::uint8_t> rgb, int width, int height, PixelRect fresh,
+               int window_width, int window_height);
 
  private:
+  void upload(std::span<const std::uint8_t> rgb, int width, int height, PixelRect fresh);
+  void draw_quad(int width, int height, int window_height);
+
   unsigned texture_ = 0;
   int texture_width_ = 0;
   int texture_height_ = 0;

@@ -246,38 +246,35 @@ void GlutWindow::refresh() {
     blinking_cells_ = any_blinking(next.cells);
   }
   next.blink_on = blink_on_at(steady_ms());
-  // Only a changed picture is drawn, and only its changed rows made anew: at a prompt the
+  // Only a changed picture is drawn, and only its changed cells made anew: at a prompt the
   // window draws no more than the cursor's blink.
-  RowRange rows{1, screen_rows};
+  PixelRect fresh{0, 0, picture_width_px, picture_height_px};
   if (picture_made_) {
-    rows = render_changes(picture_, next, rgb_);
+    const CellBlock cells = render_changes(picture_, next, rgb_);
+    fresh = cells.empty()
+                ? PixelRect{}
+                : PixelRect{(cells.first_column - 1) * cell_width_px,
+                            (cells.first_row - 1) * cell_height_px,
+                            cells.last_column * cell_width_px, cells.last_row * cell_height_px};
   } else {
     render_picture(next, rgb_);
     picture_made_ = true;
   }
   picture_ = next;
   shown_version_.store(cells_version_, std::memory_order_release);
-  if (rows.empty()) return;
-  const int first_px = (rows.first - 1) * cell_height_px;
-  const int end_px = rows.last * cell_height_px;
-  if (upload_first_px_ < upload_end_px_) {
-    upload_first_px_ = std::min(upload_first_px_, first_px);
-    upload_end_px_ = std::max(upload_end_px_, end_px);
-  } else {
-    upload_first_px_ = first_px;
-    upload_end_px_ = end_px;
-  }
+  if (fresh.empty()) return;
+  unshown_ = unshown_.united(fresh);
   if (!window_open_) return;
-  // A change shown at once as a band of the window (a blink is one row of cells) costs the
-  // software renderer a sliver of a whole redraw; an expose still draws the whole.
+  // A change shown at once as a part of the window (a blink is one cell) costs the software
+  // renderer a sliver of a whole redraw; an expose or a new size still draws the whole.
   const int current = glutGetWindow();
   if (current != window_id_) glutSetWindow(window_id_);
   const bool shown =
-      gl_picture_.present_band(rgb_, picture_width_px, picture_height_px, upload_first_px_,
-                               upload_end_px_, window_width_, window_height_);
+      !whole_redraw_due_ && gl_picture_.present(rgb_, picture_width_px, picture_height_px, unshown_,
+                                                window_width_, window_height_);
   if (current != window_id_ && current != 0) glutSetWindow(current);
   if (shown) {
-    upload_first_px_ = upload_end_px_ = 0;
+    unshown_ = {};
   } else {
     glutPostWindowRedisplay(window_id_);
   }
@@ -293,17 +290,29 @@ void GlutWindow::read_x11_keys(bool sync) {
 
 void GlutWindow::on_display() {
   GlutWindow& self = *active_window;
-  // An expose or a restore draws the picture as it stands; only new rows go to GL.
-  self.gl_picture_.draw_changed(self.rgb_, picture_width_px, picture_height_px,
-                                self.upload_first_px_, self.upload_end_px_, self.window_width_,
-                                self.window_height_);
-  self.upload_first_px_ = self.upload_end_px_ = 0;
+  if (self.whole_redraw_due_) {
+    // Mesa's software renderer learns of a new window size at a swap: a frame drawn before
+    // that one would keep the old size's framebuffer.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glutSwapBuffers();
+  }
+  // An expose, a restore or a new size draws the whole window; only new pixels go to GL.
+  self.gl_picture_.draw(self.rgb_, picture_width_px, picture_height_px, self.unshown_,
+                        self.window_width_, self.window_height_);
+  self.unshown_ = {};
+  self.whole_redraw_due_ = false;
   glutSwapBuffers();
 }
 
 void GlutWindow::on_reshape(int width, int height) {
-  active_window->window_width_ = width;
-  active_window->window_height_ = height;
+  GlutWindow& self = *active_window;
+  self.window_width_ = width;
+  self.window_height_ = height;
+  // Whatever the window showed is no longer where it was: until the whole is drawn anew, a
+  // change is not shown as a part alone.
+  self.whole_redraw_due_ = true;
+  glutPostWindowRedisplay(self.window_id_);
 }
 
 void GlutWindow::on_keyboard(unsigned char ch, int, int) {

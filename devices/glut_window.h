@@ -32,7 +32,9 @@ void prepare_window_system(Requests& requests);
 // height and belongs to this program; a box is also marked as a dialog.
 void describe_current_window(int width, int height, bool dialog);
 
-// The program's window: the text screen drawn in 640 x 400 pixels, and the keyboard. It runs
+// The program's window: the text screen drawn in 640 x 400 pixels, and the keyboard. A window
+// given another size from outside shows the picture unscaled at its top left, black beyond
+// it. It runs
 // on the main thread; only request_refresh may be called from another. Once a close is
 // requested it takes its windows off the screen at once, while the orderly end runs.
 class GlutWindow {
@@ -77,15 +79,16 @@ class GlutWindow {
   bool window_open_ = false;
   int window_width_ = picture_width_px;
   int window_height_ = picture_height_px;
-  // The picture drawn (or about to be), its pixels, and the pixel rows not yet handed to GL.
+  // The picture drawn (or about to be), its pixels, and those not yet on the screen.
   ScreenPicture picture_{};
   bool picture_made_ = false;
   std::uint64_t cells_version_ = 0;
   // Whether any cell of the picture blinks, so that the blink's phases must be drawn.
   bool blinking_cells_ = false;
   std::vector<std::uint8_t> rgb_;
-  int upload_first_px_ = 0;
-  int upload_end_px_ = 0;
+  PixelRect unshown_{};
+  // Set by a new size until the whole window has been drawn for it.
+  bool whole_redraw_due_ = false;
   GlPicture gl_picture_;
   std::unique_ptr<X11KeyReader> x11_keys_;
 };

@@ -241,6 +241,7 @@ void WindowBoxes::on_display() {
   if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
   self.draw();
   self.gl_picture_->draw(self.rgb_, self.layout_.width, self.layout_.height,
+                         PixelRect{0, 0, self.layout_.width, self.layout_.height},
                          glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
   glutSwapBuffers();
 }

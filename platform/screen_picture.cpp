@@ -1,5 +1,7 @@
 #include "platform/screen_picture.h"
 
+#include <algorithm>
+
 #include "platform/font_8x16.h"
 
 namespace imcalc {
@@ -49,16 +51,18 @@ void render_picture(const ScreenPicture& picture, std::span<std::uint8_t> rgb) {
   }
 }
 
-RowRange render_changes(const ScreenPicture& before, const ScreenPicture& after,
-                        std::span<std::uint8_t> rgb) {
-  RowRange changed{screen_rows + 1, 0};
+CellBlock render_changes(const ScreenPicture& before, const ScreenPicture& after,
+                         std::span<std::uint8_t> rgb) {
+  CellBlock changed{screen_rows + 1, 0, screen_columns + 1, 0};
   for (int row = 1; row <= screen_rows; ++row) {
     for (int column = 1; column <= screen_columns; ++column) {
       const CellLook look = look_of(after, row, column);
       if (look == look_of(before, row, column)) continue;
       render_cell(look, row, column, rgb);
-      if (changed.empty()) changed.first = row;
-      changed.last = row;
+      if (changed.empty()) changed.first_row = row;
+      changed.last_row = row;
+      changed.first_column = std::min(changed.first_column, column);
+      changed.last_column = std::max(changed.last_column, column);
     }
   }
   return changed;

@@ -47,17 +47,20 @@ inline void put_rgb_pixel(std::span<std::uint8_t> rgb, int width_px, int x, int 
   rgb[at + 2] = static_cast<std::uint8_t>(colour);
 }
 
-// Text rows first to last, 1-based; empty when last < first.
-struct RowRange {
-  int first = 1;
-  int last = 0;
-  bool empty() const { return last < first; }
+// The cells of rows first_row to last_row and columns first_column to last_column, 1-based;
+// empty when nothing is in it.
+struct CellBlock {
+  int first_row = 1;
+  int last_row = 0;
+  int first_column = 1;
+  int last_column = 0;
+  bool empty() const { return last_row < first_row; }
 };
 
 // `rgb` holds `before` as render_picture drew it: draws anew only the cells whose pixels
 // differ in `after` (a character, its colours, the cursor, the blink of a cursor or of a
-// blinking character), and returns the text rows that changed.
-RowRange render_changes(const ScreenPicture& before, const ScreenPicture& after,
-                        std::span<std::uint8_t> rgb);
+// blinking character), and returns the smallest block of cells that holds them all.
+CellBlock render_changes(const ScreenPicture& before, const ScreenPicture& after,
+                         std::span<std::uint8_t> rgb);
 
 }  // namespace imcalc

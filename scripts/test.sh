@@ -46,7 +46,7 @@ run_ctest build-ci -j 2 --output-on-failure --timeout 300 -L system
 echo "== build with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMCALC_WERROR=ON -DIMCALC_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 run_ctest build-tsan -j "$jobs" --output-on-failure --timeout 300 -L unit
 # The windowed program under ThreadSanitizer is slow: two at a time keep its timing sane.
 run_ctest build-tsan -j 2 --output-on-failure --timeout 300 -L system

@@ -86,24 +86,26 @@ TEST_F(ScreenPictureTest, ChangesDrawnOverTheLastPictureMatchAWholeDrawing) {
     void (*change)(ScreenPicture&);
     int first;
     int last;  // 0: nothing changes
+    int first_column = 1;
+    int last_column = 0;
   };
   const Case cases[] = {
       {"nothing", [](ScreenPicture&) {}, 1, 0},
-      {"a character", [](ScreenPicture& p) { cell_at(p, 4, 9).ch = 'x'; }, 4, 4},
-      {"a colour", [](ScreenPicture& p) { cell_at(p, 25, 80).bg = 2; }, 25, 25},
+      {"a character", [](ScreenPicture& p) { cell_at(p, 4, 9).ch = 'x'; }, 4, 4, 9, 9},
+      {"a colour", [](ScreenPicture& p) { cell_at(p, 25, 80).bg = 2; }, 25, 25, 80, 80},
       {"a scroll's two rows",
        [](ScreenPicture& p) {
          cell_at(p, 2, 1).ch = 'a';
          cell_at(p, 24, 80).ch = 'b';
        },
-       2, 24},
+       2, 24, 1, 80},
       {"the blink with no cursor shown", [](ScreenPicture& p) { p.blink_on = false; }, 1, 0},
       {"the cursor's blink",
        [](ScreenPicture& p) {
          p.cursor_shown = true;
          p.cursor_row = 7;
        },
-       7, 7},
+       7, 7, 20, 20},
       {"the cursor moved while off",
        [](ScreenPicture& p) {
          p.blink_on = false;
@@ -115,7 +117,7 @@ TEST_F(ScreenPictureTest, ChangesDrawnOverTheLastPictureMatchAWholeDrawing) {
          cell_at(p, 12, 5) = Cell{'B', 31, 1};
          p.blink_on = false;
        },
-       12, 12},
+       12, 12, 5, 5},
   };
   for (const Case& c : cases) {
     ScreenPicture before;
@@ -128,15 +130,17 @@ TEST_F(ScreenPictureTest, ChangesDrawnOverTheLastPictureMatchAWholeDrawing) {
     render_picture(before, drawn);
     ScreenPicture after = before;
     c.change(after);
-    const RowRange rows = render_changes(before, after, drawn);
+    const CellBlock block = render_changes(before, after, drawn);
     std::vector<std::uint8_t> whole(drawn.size());
     render_picture(after, whole);
     EXPECT_TRUE(drawn == whole) << c.what;
     if (c.last == 0) {
-      EXPECT_TRUE(rows.empty()) << c.what;
+      EXPECT_TRUE(block.empty()) << c.what;
     } else {
-      EXPECT_EQ(rows.first, c.first) << c.what;
-      EXPECT_EQ(rows.last, c.last) << c.what;
+      EXPECT_EQ(block.first_row, c.first) << c.what;
+      EXPECT_EQ(block.last_row, c.last) << c.what;
+      EXPECT_EQ(block.first_column, c.first_column) << c.what;
+      EXPECT_EQ(block.last_column, c.last_column) << c.what;
     }
   }
 }

@@ -1,7 +1,9 @@
-// Compares a screenshot of the window (binary PPM, 640 x 400) with the picture that the
-// calculator's screen should give after the keys typed: the same calculator run headless on
-// the same keys, drawn cell by cell from the font and the palette. The cursor's line may be on
-// or off in the screenshot. Exit 0 when they agree, 1 when not, 2 on bad input.
+// Compares a screenshot of the window (binary PPM) with the picture that the calculator's
+// screen should give after the keys typed: the same calculator run headless on the same keys,
+// never in a window, drawn cell by cell from the font and the palette. The picture lies at the
+// window's top left; a larger window is black beyond it, a smaller one shows what fits. The
+// cursor's line may be on or off in the screenshot. Exit 0 when they agree, 1 when not, 2 on
+// bad input.
 //
 //   imcalc-picture-check SHOT.ppm [KEYS]     (in KEYS, \n stands for Enter, \b for Backspace)
 #include <cstdio>
@@ -57,10 +59,6 @@ int main(int argc, char** argv) {
     std::cerr << argv[1] << ": not a binary PPM\n";
     return 2;
   }
-  if (width != picture_width_px || height != picture_height_px) {
-    std::cout << "screenshot is " << width << " x " << height << "\n";
-    return 1;
-  }
 
   HeadlessConsole headless;
   headless.type(argc == 3 ? unescape(argv[2]) : "");
@@ -74,10 +72,12 @@ int main(int argc, char** argv) {
   headless.shared_screen.read(expected);
   const bool cursor_shown = expected.cursor_shown;
   expected.cursor_shown = false;
-  std::vector<std::uint8_t> off(shot.size());
+  const std::size_t picture_bytes =
+      static_cast<std::size_t>(picture_width_px) * picture_height_px * 3;
+  std::vector<std::uint8_t> off(picture_bytes);
   render_picture(expected, off);
   expected.cursor_shown = cursor_shown;
-  std::vector<std::uint8_t> on(shot.size());
+  std::vector<std::uint8_t> on(picture_bytes);
   render_picture(expected, on);
 
   long wrong = 0;
@@ -87,12 +87,21 @@ int main(int argc, char** argv) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-      const auto same = [&](const std::vector<std::uint8_t>& picture) {
-        return shot[at] == picture[at] && shot[at + 1] == picture[at + 1] &&
-               shot[at + 2] == picture[at + 2];
-      };
-      if (off[at] == 0xFF && off[at + 1] == 0xFF && off[at + 2] == 0xFF) ++lit;
-      if (!same(off) && !same(on)) {
+      bool right = false;
+      if (x < picture_width_px && y < picture_height_px) {
+        const std::size_t in_picture = (static_cast<std::size_t>(y) * picture_width_px + x) * 3;
+        const auto same = [&](const std::vector<std::uint8_t>& picture) {
+          return shot[at] == picture[in_picture] && shot[at + 1] == picture[in_picture + 1] &&
+                 shot[at + 2] == picture[in_picture + 2];
+        };
+        if (off[in_picture] == 0xFF && off[in_picture + 1] == 0xFF && off[in_picture + 2] == 0xFF) {
+          ++lit;
+        }
+        right = same(off) || same(on);
+      } else {
+        right = shot[at] == 0 && shot[at + 1] == 0 && shot[at + 2] == 0;
+      }
+      if (!right) {
         if (wrong++ == 0) {
           first_x = x;
           first_y = y;

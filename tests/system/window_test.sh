@@ -116,6 +116,13 @@ expect_exit() {
   return 0
 }
 
+# Whether the window is WIDTH x HEIGHT pixels now.
+window_is_sized() {
+  xwininfo -id "$window" 2> /dev/null | awk -v w="$1" -v h="$2" '
+    /^  Width:/ { width = $2 } /^  Height:/ { height = $2 }
+    END { exit !(width == w && height == h) }'
+}
+
 # Runs COMMAND until it succeeds, for at most 30 s; fails when it never does.
 wait_for() {
   local deadline=$((SECONDS + 30))
@@ -254,6 +261,26 @@ case $case_name in
     done
     xwininfo -id "$box" > /dev/null 2>&1 && fail "Yes left the box open"
     kill -0 "$app_pid" 2> /dev/null || fail "the program ended after Yes"
+    ;;
+  resize)
+    # Under no window manager nothing holds the window to its size hints: a size given from
+    # outside, larger or smaller, shows the picture unscaled at the top left on black, and
+    # back at its own size the window is as if never resized, also after more keys.
+    start_app
+    type_answers "" ""
+    for size in "960 600" "320 200" "640 400"; do
+      # shellcheck disable=SC2086
+      xdotool windowsize "$window" $size
+      wait_for window_is_sized $size || fail "the window did not take the size $size"
+      # With no window manager the keys go to the window under the pointer (a point of its
+      # own for each size: a move to where the pointer is already never ends).
+      # shellcheck disable=SC2086
+      xdotool mousemove --sync $(awk -v w="${size% *}" -v h="${size#* }" 'BEGIN { print w / 4, h / 4 }')
+      expect_screen "$typed"
+      xdotool type 1
+      typed="${typed}1"
+      expect_screen "$typed"
+    done
     ;;
   beep)
     # Through a sound server, as on a desktop: the device must rest (its stream paused) while
