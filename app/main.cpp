@@ -2,10 +2,12 @@
 // thread of its own, the background duties on another, and the window on the main thread.
 #include <pthread.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "calculator/calculator.h"
@@ -17,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/key_input.h"
 #include "platform/printer_page.h"
+#include "platform/program_thread.h"
 #include "platform/real_clock.h"
 
 namespace {
@@ -58,13 +61,11 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   prepare_sound_environment();
   prepare_window_system(requests);
-  std::thread([] {
-    name_this_thread("signals");
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&signals, &signal) == 0) requests.request_close();
-    }
-  }).detach();
+  // Without its window the program has nothing to run in: nothing starts before it is open.
+  if (const std::optional<std::string> problem = display_problem(argc, argv)) {
+    std::fprintf(stderr, "imcalc: %s\n", problem->c_str());
+    return 1;
+  }
   static KeyBuffer keys;
   static KeyInput key_input{keys, requests};
   static SharedScreen shared_screen;
@@ -78,18 +79,24 @@ int main(int argc, char** argv) {
   static Console console{ConsoleDevices{
       requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};
   static GlutWindow window{shared_screen, key_input, boxes, requests};
-  static std::atomic<bool> program_stopped{false};
+  static ProgramOutcome program;
+  window.open(argc, argv);
 
   std::thread([] {
-    name_this_thread("program");
-    console.run_program([] { run_calculator(console); });
-    // However the program stopped, the process ends in order.
-    requests.request_close();
-    program_stopped.store(true, std::memory_order_release);
+    name_this_thread("signals");
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&signals, &signal) == 0) requests.request_close();
+    }
   }).detach();
-
+  std::thread([] {
+    name_this_thread("program");
+    // However the program stops, the process ends in order.
+    run_program_thread(
+        console, requests, program, [] { run_calculator(console); }, std::cerr);
+  }).detach();
   static BackgroundDuties background_duties{BackgroundDuties::Wiring{
-      printer_page, requests, clock, beeper, spooler, process_end, program_stopped, shared_screen,
+      printer_page, requests, clock, beeper, spooler, process_end, program, shared_screen,
       [] { window.request_refresh(); }, [] { window.wake(); }}};
   std::thread([] {
     name_this_thread("background");
@@ -101,7 +108,7 @@ int main(int argc, char** argv) {
     beeper.open();
   }).detach();
 
-  window.run(argc, argv);
+  window.run();
   // The window is gone; the background thread ends the process.
   requests.request_close();
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));

@@ -70,17 +70,18 @@ threads() {
     echo "${task##*/} $(cat "$task/comm") $(awk '/ctxt_switches/ { s += $2 } END { print s }' "$task/status")"
   done 2> /dev/null
 }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app_pid/stat"; }
+# Nanoseconds on a CPU so far, of all the threads: the scheduler's own count, which a short
+# wake-up between two clock ticks does not escape.
+cpu_ns() { cat /proc/"$app_pid"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
 
 # The wake-ups a second of each thread over the measure, and of all of them, and the CPU.
 measure() {
-  local label=$1 ticks_before
+  local label=$1 ns_before cpu
   threads > "$work/before"
-  ticks_before=$(cpu_ticks)
+  ns_before=$(cpu_ns)
   sleep "$seconds"
   threads > "$work/after"
-  local cpu
-  cpu=$(echo "scale=2; ($(cpu_ticks) - $ticks_before) * 100 / $(getconf CLK_TCK) / $seconds" | bc)
+  cpu=$(awk -v a="$ns_before" -v b="$(cpu_ns)" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / 1e7 / s }')
   awk -v s="$seconds" -v label="$label" -v cpu="$cpu" '
     NR == FNR { was[$1] = $3; next }
     ($1 in was) { rate = ($3 - was[$1]) / s; total += rate; line = line sprintf(" %s %.1f", $2, rate) }

@@ -13,8 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "devices/window_boxes.h"
@@ -25,8 +29,9 @@ namespace imcalc {
 
 namespace {
 
-// The cursor and blinking characters are drawn for this long, then left out for as long.
-constexpr int blink_phase_ms = 128;
+// The cursor and blinking characters are drawn for this long, then left out for as long: 16
+// frames of the PC's 70 Hz text mode, as its cursor blinks.
+constexpr int blink_phase_ms = 16 * 1000 / 70;
 
 GlutWindow* active_window = nullptr;
 // Set once, before any thread starts.
@@ -158,8 +163,47 @@ void GlutWindow::wake() {
   [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
 }
 
-void GlutWindow::run(int& argc, char** argv) {
+std::optional<std::string> display_problem(int argc, char** argv) {
+  // freeglut takes the display from -display NAME before DISPLAY.
+  const char* name = std::getenv("DISPLAY");
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-display") == 0) name = argv[i + 1];
+  }
+  if (name == nullptr || *name == '\0') return "no display to open: DISPLAY is not set";
+  const std::string quoted = std::string("\"") + name + "\"";
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) return "cannot open the display " + quoted;
+  std::optional<std::string> problem;
+  int error_base = 0;
+  int event_base = 0;
+  int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
+  if (glXQueryExtension(display, &error_base, &event_base) == False) {
+    problem = "the display " + quoted + " has no OpenGL (its X server lacks the GLX extension)";
+  } else if (XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes)) {
+    XFree(visual);
+  } else {
+    problem = "the display " + quoted + " offers no double-buffered RGB visual for OpenGL";
+  }
+  XCloseDisplay(display);
+  return problem;
+}
+
+namespace {
+
+// freeglut's fatal errors end the process here, as one line of this program's own.
+void on_glut_error(const char* format, va_list arguments) {
+  char message[512];
+  std::vsnprintf(message, sizeof message, format, arguments);
+  std::fprintf(stderr, "imcalc: %s\n", message);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void GlutWindow::open(int& argc, char** argv) {
   active_window = this;
+  glutInitErrorFunc(on_glut_error);
   glutInit(&argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
@@ -180,6 +224,9 @@ void GlutWindow::run(int& argc, char** argv) {
   glutKeyboardFunc(on_keyboard);
   glutSpecialFunc(on_special);
   glutCloseFunc(on_close);
+}
+
+void GlutWindow::run() {
   // What the program printed before the window opened is shown at once.
   refresh();
   // The loop sleeps until there is work: an X event on either connection, a wake from another

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "devices/gl_picture.h"
@@ -28,6 +29,11 @@ std::optional<Key> key_from_glut_special(int glut_key);
 // Called first in main, before any thread starts.
 void prepare_window_system(Requests& requests);
 
+// Main thread, before any other thread starts: what keeps the window from opening on the
+// display that freeglut would open (-display NAME, else DISPLAY), in a few words that name
+// it; none when it can open: the display answers and offers OpenGL.
+std::optional<std::string> display_problem(int argc, char** argv);
+
 // Main thread: tells the window manager that the current window keeps its size of width x
 // height and belongs to this program; a box is also marked as a dialog.
 void describe_current_window(int width, int height, bool dialog);
@@ -49,9 +55,12 @@ class GlutWindow {
   // Any thread: the main thread is to look at once for work (a box, a changed screen).
   void wake();
 
-  // Main thread: opens the window titled "Untitled" and runs the event loop. Returns only
-  // when the loop has ended (the window was closed, or a close was requested).
-  void run(int& argc, char** argv);
+  // Main thread, before any other thread starts: opens the window titled "Untitled". A fatal
+  // error of freeglut's ends the process with exit code 1 and its message on standard error.
+  void open(int& argc, char** argv);
+  // Main thread: runs the event loop. Returns only when the loop has ended (the window was
+  // closed, or a close was requested).
+  void run();
 
  private:
   static void on_display();

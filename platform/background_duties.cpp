@@ -67,14 +67,16 @@ void BackgroundDuties::orderly_end() {
   if (wiring_.closing) wiring_.closing();
   wiring_.spooler.end_sends_within(sends_in_flight_ms);
   wiring_.requests.request_stop();
-  while (!wiring_.program_stopped.load(std::memory_order_acquire) &&
+  while (!wiring_.program.stopped.load(std::memory_order_acquire) &&
          wiring_.clock.now_ms() - start_ms < program_stop_wait_ms) {
     wiring_.clock.sleep_ms(stop_poll_ms);
   }
   wiring_.spooler.end_sends_within(last_send_ms);
   wiring_.printer_page.send_if_pending();
   wiring_.beeper.close();
-  wiring_.process_end.exit_now(0);
+  const bool stopped = wiring_.program.stopped.load(std::memory_order_acquire);
+  wiring_.process_end.exit_now(stopped ? wiring_.program.exit_code.load(std::memory_order_relaxed)
+                                       : 0);
   std::abort();  // exit_now never returns
 }
 

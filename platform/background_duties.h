@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/backends.h"
+#include "platform/program_thread.h"
 #include "platform/requests.h"
 #include "platform/shared_screen.h"
 
@@ -39,8 +40,8 @@ class BackgroundDuties {
     // The printer page's spooler, hurried at the orderly end.
     Spooler& spooler;
     ProcessEnd& process_end;
-    // Set once the program thread has left `Console::run_program`.
-    const std::atomic<bool>& program_stopped;
+    // Set once the program thread has left `Console::run_program`, with the exit code.
+    const ProgramOutcome& program;
     // The screen that the refresh shows; its changes wake the thread.
     SharedScreen& screen;
     // Asks the window for a new picture; never called while the pause hold is on.
@@ -53,8 +54,8 @@ class BackgroundDuties {
 
   // One pass of the duties. At a close request it carries out the orderly end and does not
   // return: the program thread is stopped, the pending page sent, the sound device closed and
-  // the process ended with exit code 0. A program thread that does not stop in time (held by
-  // a device) is left behind.
+  // the process ended with the program's exit code (0 unless it failed). A program thread
+  // that does not stop in time (held by a device) is left behind.
   void pass();
   // Passes whenever there is work, for good; on its own thread.
   [[noreturn]] void run();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -38,13 +39,13 @@ struct BackgroundDutiesTest : ::testing::Test {
   HeadlessConsole headless;
   ClosingBeeper beeper;
   HurriedSpooler hurried{headless.clock};
-  std::atomic<bool> program_stopped{false};
+  ProgramOutcome program;
   int refreshes = 0;
   int closings = 0;
-  BackgroundDuties duties{BackgroundDuties::Wiring{
-      headless.printer_page, headless.requests, headless.clock, beeper, hurried,
-      headless.process_end, program_stopped, headless.shared_screen, [this] { ++refreshes; },
-      [this] { ++closings; }}};
+  BackgroundDuties duties{
+      BackgroundDuties::Wiring{headless.printer_page, headless.requests, headless.clock, beeper,
+                               hurried, headless.process_end, program, headless.shared_screen,
+                               [this] { ++refreshes; }, [this] { ++closings; }}};
 
   // The orderly end; fails instead of hanging when it waits without a bound.
   void close_and_end() {
@@ -92,9 +93,9 @@ TEST_F(BackgroundDutiesTest, OrderlyEndWaitsForTheProgramThread) {
   std::size_t jobs_when_stopped = 99;
   headless.clock.on_advance = [&] {
     EXPECT_TRUE(headless.requests.stop_requested());
-    if (headless.clock.now_ms() >= 50 && !program_stopped) {
+    if (headless.clock.now_ms() >= 50 && !program.stopped) {
       jobs_when_stopped = headless.spooler.jobs.size();
-      program_stopped = true;
+      program.stopped = true;
     }
   };
   close_and_end();
@@ -119,6 +120,56 @@ TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop)
       {BackgroundDuties::program_stop_wait_ms, BackgroundDuties::last_send_ms}};
   EXPECT_EQ(hurried.limits, limits);
   EXPECT_EQ(closings, 1) << "the window is told at once";
+}
+
+// A failure of a kind that nothing reports (a device that throws) ends the program as a close
+// does: the failure named in one line, the pending sheet printed, and the process ends with 1.
+TEST_F(BackgroundDutiesTest, AnUnexpectedFailureEndsTheProgramInOrder) {
+  const struct {
+    const char* what;
+    std::function<void()> failure;
+    const char* line;
+  } cases[] = {
+      {"an error", [] { throw std::runtime_error("the sound card is gone"); },
+       "imcalc: the program stopped on an unexpected error: the sound card is gone\n"},
+      {"anything else", [] { throw 42; },
+       "imcalc: the program stopped on an unexpected exception of unknown type\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessConsole hc;
+    hc.beeper.on_tone = c.failure;
+    ProgramOutcome outcome;
+    std::ostringstream errors;
+    run_program_thread(
+        hc.console, hc.requests, outcome,
+        [&] {
+          hc.console.printer_print_text("LAST LINE", true);
+          hc.console.beep();
+        },
+        errors);
+    EXPECT_EQ(errors.str(), c.line);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_TRUE(hc.requests.close_requested());
+    BackgroundDuties end{BackgroundDuties::Wiring{hc.printer_page,
+                                                  hc.requests,
+                                                  hc.clock,
+                                                  hc.beeper,
+                                                  hc.spooler,
+                                                  hc.process_end,
+                                                  outcome,
+                                                  hc.shared_screen,
+                                                  {},
+                                                  {}}};
+    try {
+      end.pass();
+      ADD_FAILURE() << "the process did not end";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1);
+    }
+    ASSERT_EQ(hc.spooler.jobs.size(), 1u);
+    EXPECT_EQ(hc.spooler.jobs[0].lines[0].substr(0, 9), "LAST LINE");
+  }
 }
 
 // Time that passes only while the background thread sleeps, with a record of each sleep's
@@ -157,7 +208,8 @@ TEST(BackgroundDutiesRun, SleepsUntilThereIsWork) {
   TextScreen screen;
   CountingBeeper beeper;
   ThrowingProcessEnd process_end;
-  const std::atomic<bool> program_stopped{true};
+  ProgramOutcome program;
+  program.stopped = true;
   int refreshes = 0;
   BackgroundDuties duties{BackgroundDuties::Wiring{page,
                                                    requests,
@@ -165,7 +217,7 @@ TEST(BackgroundDutiesRun, SleepsUntilThereIsWork) {
                                                    beeper,
                                                    spooler,
                                                    process_end,
-                                                   program_stopped,
+                                                   program,
                                                    shared,
                                                    [&] { ++refreshes; },
                                                    {}}};

@@ -33,7 +33,8 @@ endfunction()
 
 foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_break
                       ctrl_scroll_lock error_box_no error_box_yes beep beep_without_device
-                      window_hints window_leaves_at_close blink_steady resize)
+                      window_hints window_leaves_at_close blink_steady resize display_none
+                      display_unset display_without_glx)
   imcalc_window_case(window ${case} ${system_timeout})
 endforeach()
 # The window through a report to the spooler.

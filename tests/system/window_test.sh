@@ -116,6 +116,21 @@ expect_exit() {
   return 0
 }
 
+# Runs the program by COMMAND, where it cannot open its window: it must end at once with exit
+# code 1 and one line on standard error matching PATTERN, and nothing else (under the
+# sanitizers, no report).
+expect_no_window() {
+  local pattern=$1 status
+  shift
+  timeout 60 "$@" > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  [ "$status" -eq 1 ] || fail "exit code $status, not 1 (standard error: $(head -c 2000 "$work/stderr"))"
+  [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "standard error is not one line: $(head -c 3000 "$work/stderr")"
+  grep -qE "$pattern" "$work/stderr" || fail "standard error: $(cat "$work/stderr")"
+  [ -s "$work/stdout" ] && fail "standard output: $(cat "$work/stdout")"
+  echo "standard error: $(cat "$work/stderr")"
+}
+
 # Whether the window is WIDTH x HEIGHT pixels now.
 window_is_sized() {
   xwininfo -id "$window" 2> /dev/null | awk -v w="$1" -v h="$2" '
@@ -191,7 +206,7 @@ case $case_name in
     expect_screen "ab\b\n"
     ;;
   blink_steady)
-    # The cursor's blink is drawn as a band of the window: every look at the window, at any
+    # The cursor's blink is drawn as the one cell it changes: every look at the window, at any
     # moment of the blink, shows the whole screen right, cursor on or off.
     start_app
     xdotool type "ab"
@@ -261,6 +276,25 @@ case $case_name in
     done
     xwininfo -id "$box" > /dev/null 2>&1 && fail "Yes left the box open"
     kill -0 "$app_pid" 2> /dev/null || fail "the program ended after Yes"
+    ;;
+  display_none)
+    number=7000
+    while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+    expect_no_window "^imcalc: cannot open the display \":$number\"\$" env DISPLAY=:$number "$imcalc"
+    ;;
+  display_unset)
+    expect_no_window '^imcalc: no display to open: DISPLAY is not set$' env -u DISPLAY "$imcalc"
+    ;;
+  display_without_glx)
+    Xvfb -displayfd 4 -noreset -extension GLX -screen 0 1024x768x24 -nolisten tcp 4> "$work/bare" 2> /dev/null &
+    bare_pid=$!
+    until grep -q '^[0-9][0-9]*$' "$work/bare" 2> /dev/null; do
+      kill -0 "$bare_pid" 2> /dev/null || fail "Xvfb without GLX did not start"
+      sleep 0.05
+    done
+    bare=:$(cat "$work/bare")
+    expect_no_window "^imcalc: the display \"$bare\" has no OpenGL" env DISPLAY="$bare" "$imcalc"
+    kill "$bare_pid"
     ;;
   resize)
     # Under no window manager nothing holds the window to its size hints: a size given from
