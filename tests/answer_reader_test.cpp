@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/printer_page.h"
+#include "platform/real_clock.h"
 #include "tests/support/headless.h"
 
 namespace imcalc {
@@ -354,6 +358,64 @@ TEST(AnswerReader, PendingErrorReturnsAtOnce) {
   read_input_value(hc.console, target);
   EXPECT_EQ(target, 7.0f);
   EXPECT_EQ(hc.key_waits.queue.size(), 2u);
+}
+
+}  // namespace
+}  // namespace imcalc
+
+namespace imcalc {
+namespace {
+
+// The key source of the window: it presses nothing for the program, and here notes when the
+// answer takes each key.
+class TakeTimes : public KeyWaits {
+ public:
+  void key_taken() override { taken_ms.push_back(clock.now_ms()); }
+  RealClock clock;
+  std::vector<std::int64_t> taken_ms;
+};
+
+// On the real clock, with keys typed by another thread as in the window: a burst of 40 keys
+// within a millisecond reaches the answer as its first 15 or 16 keys in order (the one taken
+// at once and the buffer's 15), the rest are lost, and the answer takes at most one key in
+// 10 ms.
+TEST(AnswerReaderRealTime, ABurstOfKeysFillsTheBufferAndIsTakenOneKeyIn10Ms) {
+  const std::string burst = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Requests requests;
+    KeyBuffer keys;
+    KeyInput input{keys, requests};
+    SharedScreen shared_screen;
+    RealClock clock;
+    TakeTimes waits;
+    CountingBeeper beeper;
+    PresetBoxes boxes;
+    ThrowingProcessEnd process_end;
+    CapturingSpooler spooler;
+    PrinterPage printer_page{clock, spooler};
+    Console console{ConsoleDevices{
+        requests, clock, {keys, waits}, shared_screen, printer_page, beeper, boxes, process_end}};
+    std::string answer;
+    std::thread program([&] { read_input_value(console, answer); });
+    // The answer has long been waiting for its first key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::int64_t start_ms = clock.now_ms();
+    for (char ch : burst) input.press(Key::character(static_cast<std::uint8_t>(ch)));
+    const std::int64_t burst_ms = clock.now_ms() - start_ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    input.press(Key::character('\r'));
+    program.join();
+    // A burst that a loaded machine spread out is no burst: it is tried again.
+    if (burst_ms > 1) continue;
+    EXPECT_EQ(answer, burst.substr(0, answer.size()));
+    EXPECT_GE(answer.size(), 15u);
+    EXPECT_LE(answer.size(), 16u);
+    for (std::size_t i = 1; i < waits.taken_ms.size(); ++i) {
+      EXPECT_GE(waits.taken_ms[i] - waits.taken_ms[i - 1], 10) << "key " << i;
+    }
+    return;
+  }
+  GTEST_SKIP() << "no burst of 40 keys within a millisecond in 5 tries";
 }
 
 }  // namespace
