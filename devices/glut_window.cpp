@@ -255,11 +255,12 @@ bool GlutWindow::loop_ends() const {
 }
 
 void GlutWindow::handle_work() {
-  if (wake_fd_ >= 0) {
+  // Only what the wait found ready is read: a wake for the blink costs no empty reads.
+  if (woken_ && wake_fd_ >= 0) {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t got = read(wake_fd_, &count, sizeof count);
   }
-  read_x11_keys(false);
+  if (keys_ready_ || (x11_keys_ && x11_keys_->pending())) read_x11_keys(false);
   boxes_.poll();
   // A changed screen is shown at once rather than at the next pass, so an echo does not wait
   // for one; refresh draws nothing when the picture has not changed.
@@ -267,14 +268,25 @@ void GlutWindow::handle_work() {
 }
 
 void GlutWindow::wait_for_work() {
-  // Events already read into Xlib's queues would not wake the poll.
-  if (XPending(display_) > 0) return;
+  woken_ = keys_ready_ = true;
+  // Events already read into Xlib's queues (by a reply awaited meanwhile) would not wake the
+  // poll; what the program asked of the server goes out first.
+  XFlush(display_);
+  if (XEventsQueued(display_, QueuedAlready) > 0) return;
   if (x11_keys_ && x11_keys_->pending()) return;
   pollfd fds[3]{};
   nfds_t count = 0;
   fds[count++] = {ConnectionNumber(display_), POLLIN, 0};
-  if (wake_fd_ >= 0) fds[count++] = {wake_fd_, POLLIN, 0};
-  if (x11_keys_ && x11_keys_->fd() >= 0) fds[count++] = {x11_keys_->fd(), POLLIN, 0};
+  pollfd* wake = nullptr;
+  pollfd* keys = nullptr;
+  if (wake_fd_ >= 0) {
+    wake = &fds[count];
+    fds[count++] = {wake_fd_, POLLIN, 0};
+  }
+  if (x11_keys_ && x11_keys_->fd() >= 0) {
+    keys = &fds[count];
+    fds[count++] = {x11_keys_->fd(), POLLIN, 0};
+  }
   // While the pause hold is on the picture stands still, blink and all.
   const bool blinking =
       !keys_.pause_held() && ((picture_.cursor_shown && window_open_) || blinking_cells_);
@@ -283,7 +295,9 @@ void GlutWindow::wait_for_work() {
     const std::int64_t now = steady_ms();
     timeout_ms = static_cast<int>(blink_phase_ms - now % blink_phase_ms);
   }
-  poll(fds, count, timeout_ms);
+  if (poll(fds, count, timeout_ms) < 0) return;
+  woken_ = wake != nullptr && wake->revents != 0;
+  keys_ready_ = keys != nullptr && keys->revents != 0;
 }
 
 void GlutWindow::refresh() {

@@ -83,6 +83,9 @@ class GlutWindow {
   std::atomic<std::uint64_t> shown_version_{~std::uint64_t{0}};
   // Other threads write here to wake the main thread from its wait.
   int wake_fd_ = -1;
+  // What the last wait found ready: the wake, the key reader's connection.
+  bool woken_ = true;
+  bool keys_ready_ = true;
   _XDisplay* display_ = nullptr;
   int window_id_ = 0;
   bool window_open_ = false;

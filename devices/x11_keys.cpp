@@ -38,7 +38,7 @@ int X11KeyReader::fd() const {
 }
 
 bool X11KeyReader::pending() const {
-  return display_ != nullptr && XEventsQueued(display_, QueuedAfterFlush) > 0;
+  return display_ != nullptr && XEventsQueued(display_, QueuedAlready) > 0;
 }
 
 void X11KeyReader::read(bool sync, const std::function<void(KeyCommand)>& pressed) {
