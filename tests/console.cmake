@@ -3,6 +3,7 @@ imcalc_unit_test(console_test
   shared_screen_test.cpp
   answer_reader_test.cpp
   console_ops_test.cpp
+  doorbell_test.cpp
   key_buffer_test.cpp
 )
 
