@@ -5,8 +5,8 @@ imcalc_unit_test(window_test
 )
 target_link_libraries(window_test PRIVATE imcalc_device_libraries)
 
-# System tests: the real window on an X display, the keys through xdotool, the beep through
-# OpenAL Soft's wave-file output.
+# System tests: the real window on an X display, the keys through xdotool, the beep through a
+# sound server of their own.
 add_executable(imcalc-picture-check system/picture_check.cpp)
 target_link_libraries(imcalc-picture-check PRIVATE imcalc_calculator imcalc_headless)
 add_executable(imcalc-wm-delete system/wm_delete.cpp)
