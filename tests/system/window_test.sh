@@ -28,6 +28,10 @@ for tool in Xvfb xdotool xwininfo xprop import convert compare sox; do
     skip "$tool not found: install xvfb, xdotool, x11-utils, imagemagick and sox (scripts/install-deps.sh test)"
 done
 
+# No sound server but the beep test's own: OpenAL Soft tries PulseAudio first wherever its
+# client library is installed, which would otherwise start the user's own server.
+export PULSE_SERVER=unix:/nonexistent/imcalc-no-sound-server
+
 # Mesa's software renderer draws on the calling thread: its worker threads synchronise in ways
 # that ThreadSanitizer cannot see, and would be reported in a -DIMCALC_TSAN=ON build.
 export LP_NUM_THREADS=0
