@@ -6,7 +6,6 @@
 //   imcalc-beep-latency WINDOW_ID WAVE_FILE
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,10 +17,11 @@
 #include <string>
 #include <thread>
 
+#include "xtest_keys.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using FakeKeyEvent = int (*)(Display*, unsigned int, Bool, unsigned long);
 
 std::string contents(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,19 +50,15 @@ int main(int argc, char** argv) {
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
   Display* display = XOpenDisplay(nullptr);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  auto fake_key =
-      xtst != nullptr ? reinterpret_cast<FakeKeyEvent>(dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
-  if (display == nullptr || fake_key == nullptr) {
+  XTestKeys xtest(display);
+  if (!xtest.usable()) {
     std::fprintf(stderr, "no display or no libXtst\n");
     return 2;
   }
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   const unsigned keycode = XKeysymToKeycode(display, XK_Return);
   const std::string before = contents(argv[2]);
-  fake_key(display, keycode, True, CurrentTime);
-  fake_key(display, keycode, False, CurrentTime);
-  XFlush(display);
+  xtest.press(keycode);
   const Clock::time_point pressed = Clock::now();
   while (!new_sound(before, contents(argv[2]))) {
     if (Clock::now() - pressed > std::chrono::seconds(5)) {

@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "xtest_keys.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// libXtst's one call that is needed, taken at run time so that the tool needs no headers.
-using FakeKeyEvent = int (*)(Display*, unsigned int, Bool, unsigned long);
 
 // The pixel rows y0 to y0 + height of the window as the server holds them, less each cell's
 // cursor row. Compared as raw bytes: reading pixel by pixel would cost more than the echo.
@@ -48,10 +47,8 @@ int main(int argc, char** argv) {
   const Window window = std::strtoul(argv[1], nullptr, 0);
   const int keys = argc > 2 ? std::atoi(argv[2]) : 20;
   Display* display = XOpenDisplay(nullptr);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  auto fake_key =
-      xtst != nullptr ? reinterpret_cast<FakeKeyEvent>(dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
-  if (display == nullptr || fake_key == nullptr) {
+  XTestKeys xtest(display);
+  if (!xtest.usable()) {
     std::fprintf(stderr, "no display or no libXtst\n");
     return 2;
   }
@@ -73,9 +70,7 @@ int main(int argc, char** argv) {
     // Apart by an uneven time, so the presses fall at every point of the program's cycles.
     std::this_thread::sleep_for(std::chrono::milliseconds(120 + (i * 37) % 90));
     const std::vector<char> before = grab(display, window, attributes.width, band_y, band_height);
-    fake_key(display, keycode, True, CurrentTime);
-    fake_key(display, keycode, False, CurrentTime);
-    XFlush(display);
+    xtest.press(keycode);
     const Clock::time_point pressed = Clock::now();
     std::vector<char> now;
     for (;;) {

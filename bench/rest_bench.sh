@@ -16,9 +16,9 @@ before=${2:-}
 seconds=${3:-15}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../scripts/system/sound_server.sh"
+. "$here/window_app.sh"
 
 work=$(mktemp -d)
-app_pid=""
 xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
@@ -38,30 +38,6 @@ printf '[general]\ndrivers = wave\nfrequency = 44100\nperiod_size = 256\n[wave]\
   "$work/beep.wav" > "$work/wave.conf"
 sound_server_start "$work" > /dev/null
 pulse_conf=$ALSOFT_CONF
-
-start_app() {
-  "$1/app/imcalc" -geometry +0+0 > /dev/null 2>&1 &
-  app_pid=$!
-  window=""
-  for _ in $(seq 400); do
-    window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.025
-  done
-  [ -n "$window" ] || { echo "no window"; exit 1; }
-  xdotool mousemove --sync 320 200
-  sleep 1
-}
-stop_app() {
-  kill "$app_pid" 2> /dev/null
-  wait "$app_pid" 2> /dev/null
-  app_pid=""
-}
-answer() {
-  [ -n "$1" ] && xdotool type --delay 5 "$1"
-  xdotool key Return
-  sleep 0.3
-}
 
 # One line a thread: its id, its name and its context switches so far.
 threads() {
@@ -101,19 +77,19 @@ for b in "${builds[@]}"; do
       wave) export ALSOFT_CONF=$work/wave.conf ;;
       pulse) export ALSOFT_CONF=$pulse_conf ;;
     esac
-    start_app "$b"
+    start_app "$b/app/imcalc"
     measure "$tag: prompt, $output output"
     stop_app
   done
   export ALSOFT_CONF=$work/null.conf
-  start_app "$b"
+  start_app "$b/app/imcalc"
   for entry in "" "" 1 2 3 4 5 5000 10000 99 "" M; do answer "$entry"; done
   xdotool type X
   xdotool key Return Pause
   sleep 1
   measure "$tag: Pause hold in a listing"
   stop_app
-  start_app "$b"
+  start_app "$b/app/imcalc"
   for entry in "" "" 3.4028236E38 0 0 0 0 100 1 5; do answer "$entry"; done
   sleep 1
   xdotool search --name '^Unhandled Error #5$' > /dev/null || echo "(no error box showed)"
@@ -128,7 +104,7 @@ for b in "${builds[@]}"; do
   times=()
   for _ in 1 2 3 4 5; do
     rm -f "$work/beep.wav"
-    start_app "$b"
+    start_app "$b/app/imcalc"
     answer ""
     answer ""
     sleep 3
@@ -142,7 +118,7 @@ echo "== key press to echo, 20 keys (null output)"
 export ALSOFT_CONF=$work/null.conf
 for b in "${builds[@]}"; do
   tag=$([ "$b" = "$build" ] && echo after || echo before)
-  start_app "$b"
+  start_app "$b/app/imcalc"
   echo "$tag: $("$build/bench/imcalc-key-echo" "$window" 20 | head -n 1)"
   stop_app
 done

@@ -10,9 +10,9 @@ build=${1:?usage: $0 BUILD_DIR [RUNS]}
 runs=${2:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 imcalc=$build/app/imcalc
+. "$here/window_app.sh"
 
 work=$(mktemp -d)
-app_pid=""
 xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
@@ -28,44 +28,22 @@ Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
-start_app() {
-  "$imcalc" -geometry +0+0 >/dev/null 2>&1 &
-  app_pid=$!
-  window=""
-  for _ in $(seq 400); do
-    window=$(xdotool search --name '^Untitled$' 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.025
-  done
-  [ -n "$window" ] || { echo "no window"; exit 1; }
-  xdotool mousemove --sync 320 200
-  sleep 1
-}
-
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-start_app
+start_app "$imcalc"
 before=$(cpu_ticks "$app_pid")
 sleep 10
 after=$(cpu_ticks "$app_pid")
 echo "at rest: $(echo "scale=2; ($after - $before) * 100 / $(getconf CLK_TCK) / 10" | bc) % of a core"
 "$build/bench/imcalc-key-echo" "$window" 20
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
-
-answer() {
-  [ -n "$1" ] && xdotool type --delay 5 "$1"
-  xdotool key Return
-  sleep 0.3
-}
+stop_app
 
 for ((i = 0; i < runs; ++i)); do
   start=$(date +%s.%N)
   "$build/tools/imcalc-transcript" <"$here/listing_all_inside.keys" >/dev/null
   driver=$(echo "$(date +%s.%N) - $start" | bc)
 
-  start_app
+  start_app "$imcalc"
   for entry in "" "" 1 2 3 4 5 5000 10000 99 "" M; do answer "$entry"; done
   # At the first pause: X, then the dialogue's pause and the menu's 4 typed ahead.
   xdotool type X

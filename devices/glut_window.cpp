@@ -134,11 +134,6 @@ GlutWindow::~GlutWindow() {
 
 namespace {
 
-std::int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool blink_on_at(std::int64_t ms) {
   return ms / blink_phase_ms % 2 == 0;
 }
@@ -292,7 +287,7 @@ void GlutWindow::wait_for_work() {
       !keys_.pause_held() && ((picture_.cursor_shown && window_open_) || blinking_cells_);
   int timeout_ms = -1;
   if (blinking) {
-    const std::int64_t now = steady_ms();
+    const std::int64_t now = clock_.now_ms();
     timeout_ms = static_cast<int>(blink_phase_ms - now % blink_phase_ms);
   }
   if (poll(fds, count, timeout_ms) < 0) return;
@@ -306,7 +301,7 @@ void GlutWindow::refresh() {
     cells_version_ = screen_.read(next);
     blinking_cells_ = any_blinking(next.cells);
   }
-  next.blink_on = blink_on_at(steady_ms());
+  next.blink_on = blink_on_at(clock_.now_ms());
   // Only a changed picture is drawn, and only its changed cells made anew: at a prompt the
   // window draws no more than the cursor's blink.
   PixelRect fresh{0, 0, picture_width_px, picture_height_px};

@@ -8,6 +8,7 @@
 
 #include "devices/gl_picture.h"
 #include "platform/key_input.h"
+#include "platform/real_clock.h"
 #include "platform/requests.h"
 #include "platform/screen_picture.h"
 #include "platform/shared_screen.h"
@@ -79,6 +80,8 @@ class GlutWindow {
   KeyInput& keys_;
   WindowBoxes& boxes_;
   const Requests& requests_;
+  // Main thread: the blink's time.
+  RealClock clock_;
   // The screen's version that the window last drew, for request_refresh.
   std::atomic<std::uint64_t> shown_version_{~std::uint64_t{0}};
   // Other threads write here to wake the main thread from its wait.

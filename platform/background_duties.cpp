@@ -74,9 +74,7 @@ void BackgroundDuties::orderly_end() {
   wiring_.spooler.end_sends_within(last_send_ms);
   wiring_.printer_page.send_if_pending();
   wiring_.beeper.close();
-  const bool stopped = wiring_.program.stopped.load(std::memory_order_acquire);
-  wiring_.process_end.exit_now(stopped ? wiring_.program.exit_code.load(std::memory_order_relaxed)
-                                       : 0);
+  wiring_.process_end.exit_now(wiring_.program.exit_code.load(std::memory_order_acquire));
   std::abort();  // exit_now never returns
 }
 

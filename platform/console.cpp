@@ -101,15 +101,13 @@ void Console::beep() {
   const Doorbell& bell = devices_.requests.doorbell();
   for (;;) {
     const std::uint64_t seen = bell.rings();
-    if (devices_.requests.stop_requested()) {
-      devices_.beeper.tone_over();
-      stop();
-    }
+    if (devices_.requests.stop_requested()) break;
     const std::int64_t left = start + beep_hold_ms - devices_.clock.now_ms();
     if (left <= 0) break;
     devices_.clock.wait_for_ring_within(bell, seen, static_cast<int>(left));
   }
   devices_.beeper.tone_over();
+  // A stop that cut the hold short is taken here.
   check_point();
 }
 

@@ -17,7 +17,7 @@ void run_program_thread(Console& console, Requests& requests, ProgramOutcome& ou
     exit_code = 1;
   }
   errors.flush();
-  outcome.exit_code.store(exit_code, std::memory_order_relaxed);
+  outcome.exit_code.store(exit_code, std::memory_order_release);
   requests.request_close();
   outcome.stopped.store(true, std::memory_order_release);
 }
