@@ -6,7 +6,8 @@
 #    output and a PulseAudio server of the bench's own (a null sink);
 #  - in the Pause hold (Pause pressed during a listing) and while an error box shows;
 # then a beep after a 3 s rest, from its Enter to its first sound in the wave-file output
-# (imcalc-beep-latency, 5 starts), and key press to echo (imcalc-key-echo, 20 keys).
+# (imcalc-beep-latency, 5 starts), the cursor's blink phases (imcalc-blink-phases) and key
+# press to echo (imcalc-key-echo, 20 keys).
 # With BEFORE_BUILD_DIR, each measure is also made of that build, side by side.
 # usage: bench/rest_bench.sh BUILD_DIR [BEFORE_BUILD_DIR] [SECONDS]
 #   (each BUILD_DIR: a Release build with IMCALC_BENCH)
@@ -112,6 +113,15 @@ for b in "${builds[@]}"; do
     stop_app
   done
   echo "$tag: ${times[*]}"
+done
+
+echo "== the cursor's blink at the first prompt, 16 phases (null output)"
+export ALSOFT_CONF=$work/null.conf
+for b in "${builds[@]}"; do
+  tag=$([ "$b" = "$build" ] && echo after || echo before)
+  start_app "$b/app/imcalc"
+  echo "$tag: $("$build/bench/imcalc-blink-phases" "$window" 16)"
+  stop_app
 done
 
 echo "== key press to echo, 20 keys (null output)"

@@ -23,15 +23,16 @@
 
 #include "devices/window_boxes.h"
 #include "devices/x11_keys.h"
+#include "platform/background_duties.h"
 #include "platform/pc_keys.h"
 
 namespace imcalc {
 
 namespace {
 
-// The cursor and blinking characters are drawn for this long, then left out for as long: 16
-// frames of the PC's 70 Hz text mode, as its cursor blinks.
-constexpr int blink_phase_ms = 16 * 1000 / 70;
+// The cursor and blinking characters are drawn on 8 successive refreshes of the background's
+// interval, then left out on the next 8.
+constexpr int blink_phase_ms = 8 * BackgroundDuties::refresh_interval_ms;
 
 GlutWindow* active_window = nullptr;
 // Set once, before any thread starts.
@@ -259,7 +260,7 @@ void GlutWindow::handle_work() {
   boxes_.poll();
   // A changed screen is shown at once rather than at the next pass, so an echo does not wait
   // for one; refresh draws nothing when the picture has not changed.
-  if (!keys_.pause_held()) refresh();
+  refresh();
 }
 
 void GlutWindow::wait_for_work() {
@@ -282,9 +283,8 @@ void GlutWindow::wait_for_work() {
     keys = &fds[count];
     fds[count++] = {x11_keys_->fd(), POLLIN, 0};
   }
-  // While the pause hold is on the picture stands still, blink and all.
   const bool blinking =
-      !keys_.pause_held() && ((picture_.cursor_shown && window_open_) || blinking_cells_);
+      !picture_held() && ((picture_.cursor_shown && window_open_) || blinking_cells_);
   int timeout_ms = -1;
   if (blinking) {
     const std::int64_t now = clock_.now_ms();
@@ -295,7 +295,12 @@ void GlutWindow::wait_for_work() {
   keys_ready_ = keys != nullptr && keys->revents != 0;
 }
 
+bool GlutWindow::picture_held() const {
+  return keys_.pause_held();
+}
+
 void GlutWindow::refresh() {
+  if (picture_held()) return;
   ScreenPicture next = picture_;
   if (!picture_made_ || screen_.version() != cells_version_) {
     cells_version_ = screen_.read(next);

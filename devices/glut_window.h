@@ -70,6 +70,8 @@ class GlutWindow {
   static void on_special(int key, int x, int y);
   static void on_close();
 
+  // While the pause hold is on, the picture is not refreshed: it stands still, blink and all.
+  bool picture_held() const;
   void refresh();
   void read_x11_keys(bool sync);
   void handle_work();

@@ -13,6 +13,7 @@
 #include "devices/glut_window.h"
 #include "platform/font_8x16.h"
 #include "platform/screen_picture.h"
+#include "platform/wait_until.h"
 
 namespace imcalc {
 
@@ -105,28 +106,27 @@ BoxLayout lay_out_box(BoxKind kind, std::string_view text) {
 }
 
 BoxButton WindowBoxes::show(BoxKind kind, std::string_view caption, std::string_view text) {
-  std::unique_lock lock(lock_);
-  kind_ = kind;
-  caption_ = caption;
-  text_ = text;
-  state_ = State::asked;
-  if (wake_) wake_();
-  // The answer and a stop both ring the requests' doorbell; the thread sleeps until then.
-  const Doorbell& bell = requests_.doorbell();
-  for (;;) {
-    const std::uint64_t seen = bell.rings();
-    if (state_ == State::answered) break;
-    if (requests_.stop_requested()) {
-      state_ = State::abandoned;
-      if (wake_) wake_();
-      return kind == BoxKind::ok ? BoxButton::ok : BoxButton::no;
-    }
-    lock.unlock();
-    bell.wait(seen);
-    lock.lock();
+  {
+    const std::lock_guard guard(lock_);
+    kind_ = kind;
+    caption_ = caption;
+    text_ = text;
+    state_ = State::asked;
+    if (wake_) wake_();
   }
-  state_ = State::idle;
-  return answer_;
+  // The answer and a stop both ring the requests' doorbell; the thread sleeps until then.
+  wait_until(clock_, requests_.doorbell(), [this] {
+    const std::lock_guard guard(lock_);
+    return state_ == State::answered || requests_.stop_requested();
+  });
+  const std::lock_guard guard(lock_);
+  if (state_ == State::answered) {
+    state_ = State::idle;
+    return answer_;
+  }
+  state_ = State::abandoned;
+  if (wake_) wake_();
+  return kind == BoxKind::ok ? BoxButton::ok : BoxButton::no;
 }
 
 void WindowBoxes::attach(int owner_window_id, unsigned long owner_x_window) {

@@ -10,6 +10,7 @@
 
 #include "devices/gl_picture.h"
 #include "platform/backends.h"
+#include "platform/real_clock.h"
 #include "platform/requests.h"
 
 namespace imcalc {
@@ -75,6 +76,7 @@ class WindowBoxes : public MessageBoxes {
   void draw();
 
   Requests& requests_;
+  RealClock clock_;
   std::mutex lock_;
   // Guarded by lock_: the handshake between the program thread and the main thread.
   State state_ = State::idle;

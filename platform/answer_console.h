@@ -17,8 +17,8 @@ class AnswerConsole {
   virtual bool error_pending() const = 0;
   // The check point between two steps.
   virtual void check_point() = 0;
-  // The oldest key as 1 or 2 bytes. With the buffer empty it first waits until a key or a
-  // request comes; none (0 bytes) when no key came.
+  // The oldest key as 1 or 2 bytes. With the buffer empty it first waits until a key comes
+  // or a stop is asked for; none (0 bytes) at a stop.
   virtual std::string read_key() = 0;
   virtual const TextScreen& screen() const = 0;
   // A copy of all 25 rows, in the colours in force; `ordinal` 1 or 2 names the copy in the

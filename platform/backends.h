@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 #include "platform/doorbell.h"
 
 namespace imcalc {
+
+class WaitRule;
 
 // Time as the program sees it: real time in the windowed program, virtual time in tests.
 class Clock {
@@ -18,19 +21,15 @@ class Clock {
   // Lets `ms` milliseconds pass on the calling thread.
   virtual void sleep_ms(int ms) = 0;
 
-  // The two waits below stand for a loop that would look every few milliseconds. On real
-  // time the thread sleeps until `bell` rings after `seen`. On a clock where time passes only
-  // by the program's own waits nothing can ring meanwhile, so they let the time pass that the
-  // loop's one look would cost, which is what they do here.
+ protected:
+  // Sleeps until `bell` rings after `seen` or, given a deadline, until now_ms() reaches it;
+  // may return sooner. Only the wait rule (wait_until.h) calls it, having noted `seen` before
+  // it looked for what it waits for.
+  virtual void sleep_until_rung(const Doorbell& bell, std::uint64_t seen,
+                                std::optional<std::int64_t> deadline_ms) = 0;
 
-  // However long it takes; `poll_ms` is the period of the loop that this wait replaces.
-  virtual void wait_for_ring(const Doorbell& /*bell*/, std::uint64_t /*seen*/, int poll_ms) {
-    if (poll_ms > 0) sleep_ms(poll_ms);
-  }
-  // For at most `ms` milliseconds.
-  virtual void wait_for_ring_within(const Doorbell& /*bell*/, std::uint64_t /*seen*/, int ms) {
-    if (ms > 0) sleep_ms(ms);
-  }
+ private:
+  friend class WaitRule;
 };
 
 // What the program thread tells the key source about its waiting. The window ignores it;

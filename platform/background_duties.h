@@ -17,7 +17,7 @@ class PrinterPage;
 
 // The background thread's duties: the window's refresh, the printer page's ten-second rule,
 // and the orderly end once a close is requested. Between them the thread sleeps until there
-// is work: a request, a key, a change of the screen, or the time to send the printer page.
+// is work: a close request, a change of the screen, or the time to send the printer page.
 class BackgroundDuties {
  public:
   // While the screen keeps changing (a listing), it is refreshed at most once in this time.
@@ -44,7 +44,7 @@ class BackgroundDuties {
     const ProgramOutcome& program;
     // The screen that the refresh shows; its changes wake the thread.
     SharedScreen& screen;
-    // Asks the window for a new picture; never called while the pause hold is on.
+    // Asks the window for a new picture.
     std::function<void()> refresh;
     // Tells the window that the orderly end has begun, so that it leaves the screen at once.
     std::function<void()> closing;
@@ -61,17 +61,25 @@ class BackgroundDuties {
   [[noreturn]] void run();
 
  private:
+  // The thread's sleep after a pass: until when (none: no time is set) and, before then, the
+  // changes that end it.
+  struct Rest {
+    std::optional<std::int64_t> until_ms;
+    // The printer page's time to be sent as the pass left it; a sooner one ends the rest.
+    std::optional<std::int64_t> page_due_ms;
+    bool ends_at_screen_change = false;
+  };
+
   [[noreturn]] void orderly_end();
-  // How long the thread may sleep after a pass before the next one is due; none: until the
-  // doorbell rings.
-  std::optional<std::int64_t> sleep_limit_ms();
+  Rest plan_rest();
+  bool rest_over(const Rest& rest);
 
   Wiring wiring_;
   // Whether the last pass could look at the printer page.
   bool page_checked_ = true;
-  // The screen's version at the last refresh, and when a change may be refreshed again.
-  std::uint64_t refreshed_version_ = ~std::uint64_t{0};
-  std::int64_t next_refresh_ms_ = 0;
+  // The screen's version when the last pass asked for a refresh, and whether it was new then.
+  std::uint64_t asked_version_ = ~std::uint64_t{0};
+  bool screen_was_new_ = false;
 };
 
 }  // namespace imcalc

@@ -6,6 +6,7 @@
 
 #include "platform/picture_format.h"
 #include "platform/printer_page.h"
+#include "platform/wait_until.h"
 
 namespace imcalc {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int beep_hold_ms = 250;
 constexpr int bell_hold_ms = 250;
-constexpr int pause_poll_ms = 10;
 
 std::string_view error_message(int number) {
   switch (number) {
@@ -74,7 +74,7 @@ void Console::echo(std::string_view text, bool end_line) {
   screen_.print(text, end_line);
   publish();
   const auto bells = std::count(text.begin(), text.end(), '\a');
-  for (long i = 0; i < bells; ++i) wait_ms(bell_hold_ms);
+  for (long i = 0; i < bells; ++i) hold_ms(bell_hold_ms);
 }
 
 void Console::fit_print_item(std::string_view text) {
@@ -95,20 +95,17 @@ void Console::advance_line() {
 
 void Console::beep() {
   devices_.beeper.start_tone();
-  const std::int64_t start = devices_.clock.now_ms();
-  // The hold sleeps until its end, woken early only by a request, which is when a look
-  // every few milliseconds would have found the stop.
-  const Doorbell& bell = devices_.requests.doorbell();
-  for (;;) {
-    const std::uint64_t seen = bell.rings();
-    if (devices_.requests.stop_requested()) break;
-    const std::int64_t left = start + beep_hold_ms - devices_.clock.now_ms();
-    if (left <= 0) break;
-    devices_.clock.wait_for_ring_within(bell, seen, static_cast<int>(left));
-  }
+  hold_ms(beep_hold_ms);
   devices_.beeper.tone_over();
   // A stop that cut the hold short is taken here.
   check_point();
+}
+
+void Console::hold_ms(int ms) {
+  // A sleep until the hold's end that a stop cuts short, which is when a look every few
+  // milliseconds would have found it.
+  wait_until(devices_.clock, devices_.requests.doorbell(), devices_.clock.now_ms() + ms,
+             [this] { return devices_.requests.stop_requested(); });
 }
 
 void Console::leave_program() {
@@ -152,33 +149,28 @@ void Console::end_step(unsigned line) {
 }
 
 void Console::attend() {
-  if (devices_.requests.stop_requested()) stop();
-  const Doorbell& bell = devices_.requests.doorbell();
-  while (devices_.requests.pause_requested()) {
-    const std::uint64_t seen = bell.rings();
+  const Requests& requests = devices_.requests;
+  // The key that ends the hold, or a close, rings.
+  wait_until(devices_.clock, requests.doorbell(), [&] {
+    if (requests.stop_requested() || !requests.pause_requested()) return true;
     devices_.keys.waits.key_wanted();
-    if (!devices_.requests.pause_requested()) break;
-    // The key that ends the hold, or a close, rings.
-    devices_.clock.wait_for_ring(bell, seen, pause_poll_ms);
-    if (devices_.requests.stop_requested()) stop();
-  }
-  if (devices_.requests.stop_requested()) stop();
+    return requests.stop_requested() || !requests.pause_requested();
+  });
+  if (requests.stop_requested()) stop();
 }
 
 std::string Console::read_key() {
-  const Doorbell& bell = devices_.requests.doorbell();
-  const std::uint64_t seen = bell.rings();
-  std::optional<Key> key = devices_.keys.buffer.take();
-  if (!key) {
-    devices_.keys.waits.key_wanted();
+  std::optional<Key> key;
+  // Instead of an empty look every 10 ms, the answer sleeps until a key or a request rings;
+  // the answer's own wait before each look already spaces the keys it takes.
+  wait_until(devices_.clock, devices_.requests.doorbell(), [&] {
     key = devices_.keys.buffer.take();
-  }
-  if (!key && !devices_.requests.stop_requested()) {
-    // Instead of an empty look every 10 ms, the answer sleeps until a key or a request
-    // rings; the answer's own wait before each look already spaces the keys it takes.
-    devices_.clock.wait_for_ring(bell, seen, 0);
-    key = devices_.keys.buffer.take();
-  }
+    if (!key) {
+      devices_.keys.waits.key_wanted();
+      key = devices_.keys.buffer.take();
+    }
+    return key || devices_.requests.stop_requested();
+  });
   if (!key) return {};
   devices_.keys.waits.key_taken();
   return key->bytes();

@@ -114,6 +114,9 @@ class Console final : private AnswerConsole {
   [[noreturn]] void stop() override;
 
   void end_step(unsigned line);
+  // Holds the program for `ms`, or until a stop is asked for.
+  void hold_ms(int ms);
+  // The stop, or the pause hold until the key that ends it.
   void attend();
   void publish();
 

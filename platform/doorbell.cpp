@@ -20,13 +20,11 @@ void Doorbell::wait(std::uint64_t seen) const {
   sleepers_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-bool Doorbell::wait_ms(std::uint64_t seen, int ms) const {
+void Doorbell::wait_ms(std::uint64_t seen, int ms) const {
   std::unique_lock guard(lock_);
   sleepers_.fetch_add(1, std::memory_order_seq_cst);
-  const bool rang =
-      rung_.wait_for(guard, std::chrono::milliseconds(ms), [&] { return rings() != seen; });
+  rung_.wait_for(guard, std::chrono::milliseconds(ms), [&] { return rings() != seen; });
   sleepers_.fetch_sub(1, std::memory_order_seq_cst);
-  return rang;
 }
 
 }  // namespace imcalc

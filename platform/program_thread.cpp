@@ -20,6 +20,8 @@ void run_program_thread(Console& console, Requests& requests, ProgramOutcome& ou
   outcome.exit_code.store(exit_code, std::memory_order_release);
   requests.request_close();
   outcome.stopped.store(true, std::memory_order_release);
+  // The orderly end sleeps until this.
+  requests.doorbell().ring();
 }
 
 }  // namespace imcalc

@@ -14,12 +14,14 @@ void RealClock::sleep_ms(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void RealClock::wait_for_ring(const Doorbell& bell, std::uint64_t seen, int) {
-  bell.wait(seen);
-}
-
-void RealClock::wait_for_ring_within(const Doorbell& bell, std::uint64_t seen, int ms) {
-  if (ms > 0) bell.wait_ms(seen, ms);
+void RealClock::sleep_until_rung(const Doorbell& bell, std::uint64_t seen,
+                                 std::optional<std::int64_t> deadline_ms) {
+  if (!deadline_ms) {
+    bell.wait(seen);
+    return;
+  }
+  const std::int64_t left_ms = *deadline_ms - now_ms();
+  if (left_ms > 0) bell.wait_ms(seen, static_cast<int>(left_ms));
 }
 
 }  // namespace imcalc

@@ -9,8 +9,10 @@ class RealClock : public Clock {
  public:
   std::int64_t now_ms() override;
   void sleep_ms(int ms) override;
-  void wait_for_ring(const Doorbell& bell, std::uint64_t seen, int poll_ms) override;
-  void wait_for_ring_within(const Doorbell& bell, std::uint64_t seen, int ms) override;
+
+ protected:
+  void sleep_until_rung(const Doorbell& bell, std::uint64_t seen,
+                        std::optional<std::int64_t> deadline_ms) override;
 };
 
 }  // namespace imcalc

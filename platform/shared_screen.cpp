@@ -16,12 +16,17 @@ void SharedScreen::copy_locked(const TextScreen& screen, int begin, int end) {
 
 void SharedScreen::changed_locked() {
   // Only the program thread writes, so the version needs no read-modify-write.
-  version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
 }
 
 void SharedScreen::tell_watcher() {
-  if (watcher_.load(std::memory_order_relaxed) == nullptr) return;
-  if (Doorbell* bell = watcher_.exchange(nullptr, std::memory_order_acq_rel)) bell->ring();
+  if (watcher_.load(std::memory_order_seq_cst) == nullptr) return;
+  if (Doorbell* bell = watcher_.exchange(nullptr, std::memory_order_seq_cst)) bell->ring();
+}
+
+bool SharedScreen::ring_on_change_after(std::uint64_t version, Doorbell& bell) {
+  watcher_.store(&bell, std::memory_order_seq_cst);
+  return version_.load(std::memory_order_seq_cst) == version;
 }
 
 void SharedScreen::publish(const TextScreen& screen, TextScreen::Changes dirty, bool cursor_shown) {

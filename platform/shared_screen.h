@@ -29,8 +29,9 @@ class SharedScreen {
   // returns the version they had then.
   std::uint64_t read(ScreenPicture& picture) const;
   Cell cell(int row, int column) const;
-  // Any thread: the next change rings `bell`, once.
-  void ring_on_change(Doorbell& bell) { watcher_.store(&bell, std::memory_order_release); }
+  // Any thread: the first change after `version` rings `bell`, once; false when the screen
+  // has changed since already, so that there is no ring to wait for.
+  bool ring_on_change_after(std::uint64_t version, Doorbell& bell);
 
  private:
   void copy_locked(const TextScreen& screen, int begin, int end);
@@ -49,6 +50,9 @@ class SharedScreen {
   int top_ = 0;
   CursorState cursor_{};
   bool cursor_shown_ = false;
+  // The watch is armed before the version is looked at, and the version moved before the
+  // watch is looked at, each in a single total order (sequentially consistent): one side
+  // always sees the other's store, so a change never slips past a watcher that goes to sleep.
   std::atomic<std::uint64_t> version_{0};
   std::atomic<Doorbell*> watcher_{nullptr};
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 
 #include "platform/backends.h"
 
@@ -18,6 +20,16 @@ class VirtualClock : public Clock {
     if (on_advance) on_advance();
   }
   std::function<void()> on_advance;
+
+ protected:
+  // No other thread runs in this time: only what the waiter's own look did can have rung,
+  // and a sleep with a deadline lets the time pass to it.
+  void sleep_until_rung(const Doorbell& bell, std::uint64_t seen,
+                        std::optional<std::int64_t> deadline_ms) override {
+    if (bell.rings() != seen) return;
+    if (!deadline_ms) throw std::logic_error("a wait that nothing can end: it would last for ever");
+    advance(std::max<std::int64_t>(*deadline_ms - now_ms_, 0));
+  }
 
  private:
   std::int64_t now_ms_ = 0;

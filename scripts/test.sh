@@ -35,7 +35,9 @@ echo "== code format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DIMCALC_WERROR=ON -DIMCALC_SANITIZE=ON >/dev/null
+# Optimised, asserts kept: a race that only the hardware's reordering shows (a store seen
+# after a later load) needs code as tight as the program's own to show in a test.
+cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O2 -DIMCALC_WERROR=ON -DIMCALC_SANITIZE=ON >/dev/null
 cmake --build build-ci -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

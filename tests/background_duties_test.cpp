@@ -64,18 +64,6 @@ struct BackgroundDutiesTest : ::testing::Test {
   }
 };
 
-TEST_F(BackgroundDutiesTest, RefreshesExceptDuringThePauseHold) {
-  duties.pass();
-  EXPECT_EQ(refreshes, 1);
-  headless.requests.set_pause(true);
-  duties.pass();
-  EXPECT_EQ(refreshes, 1);
-  headless.requests.set_pause(false);
-  duties.pass();
-  EXPECT_EQ(refreshes, 2);
-  EXPECT_FALSE(headless.requests.stop_requested());
-}
-
 TEST_F(BackgroundDutiesTest, SendsAPendingPageTenSecondsAfterTheLastPrint) {
   headless.console.printer_print_text("A LINE", true);
   headless.clock.advance(9990);
@@ -178,13 +166,20 @@ class SleepRecordingClock : public Clock {
  public:
   std::int64_t now_ms() override { return now_ms_; }
   void sleep_ms(int ms) override { now_ms_ += ms; }
-  void wait_for_ring(const Doorbell&, std::uint64_t, int) override { slept(std::nullopt); }
-  void wait_for_ring_within(const Doorbell&, std::uint64_t, int ms) override {
-    now_ms_ += ms;
-    slept(ms);
-  }
   std::vector<std::optional<int>> sleeps;
   std::function<void()> on_sleep;
+
+ protected:
+  void sleep_until_rung(const Doorbell&, std::uint64_t,
+                        std::optional<std::int64_t> deadline_ms) override {
+    if (!deadline_ms) {
+      slept(std::nullopt);
+      return;
+    }
+    const auto ms = static_cast<int>(*deadline_ms - now_ms_);
+    now_ms_ = *deadline_ms;
+    slept(ms);
+  }
 
  private:
   void slept(std::optional<int> limit) {

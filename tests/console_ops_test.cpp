@@ -112,17 +112,12 @@ class EventClock : public Clock {
   explicit EventClock(Requests& requests) : requests_(requests) {}
   std::int64_t now_ms() override { return now_ms_; }
   void sleep_ms(int ms) override { now_ms_ += ms; }
-  void wait_for_ring(const Doorbell& bell, std::uint64_t seen, int) override {
-    sleep_until_rung(bell, seen);
-  }
-  void wait_for_ring_within(const Doorbell& bell, std::uint64_t seen, int) override {
-    sleep_until_rung(bell, seen);
-  }
   std::function<void()> event;
   int sleeps = 0;
 
- private:
-  void sleep_until_rung(const Doorbell& bell, std::uint64_t seen) {
+ protected:
+  void sleep_until_rung(const Doorbell& bell, std::uint64_t seen,
+                        std::optional<std::int64_t>) override {
     ASSERT_EQ(&bell, &requests_.doorbell());
     ASSERT_EQ(seen, bell.rings()) << "a ring since the last look would be missed";
     if (++sleeps > 10) throw std::runtime_error("the thread sleeps on and on");

@@ -15,6 +15,7 @@
 #include "devices/cups_calls.h"
 #include "devices/cups_spooler.h"
 #include "platform/printer_page.h"
+#include "platform/virtual_clock.h"
 
 namespace imcalc {
 namespace {
@@ -24,12 +25,6 @@ constexpr int block_first_line = 10;
 constexpr int block_last_line = 12;
 constexpr int block_first_column = 11;
 constexpr int block_last_column = 30;
-
-class StillClock : public Clock {
- public:
-  std::int64_t now_ms() override { return 0; }
-  void sleep_ms(int) override {}
-};
 
 // Passes every call to libcups and counts the bytes of each job.
 class MeasuredCups : public CupsCalls {
@@ -84,7 +79,7 @@ class Unhurried : public Patience {
 int send(int count) {
   MeasuredCups cups;
   CupsSpooler spooler(cups);
-  StillClock clock;
+  VirtualClock clock;
   PrinterPage page(clock, spooler);
   for (int n = 1; n <= count; ++n) {
     page.print_text("SHEET " + std::to_string(n), true);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <new>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -121,10 +121,19 @@ struct Page {
   Sheet sheet() const { return Sheet{pixels, lines}; }
 };
 
+// The page objects of a PDF: "/Type", blanks, "/Page" and then anything but the "s" of
+// "/Pages".
 int count_pages(const std::string& pdf) {
-  const std::regex page("/Type\\s*/Page[^s]");
-  return static_cast<int>(
-      std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+  int pages = 0;
+  for (std::size_t at = pdf.find("/Type"); at != std::string::npos;
+       at = pdf.find("/Type", at + 1)) {
+    std::size_t name = at + 5;
+    while (name < pdf.size() && std::isspace(static_cast<unsigned char>(pdf[name]))) ++name;
+    if (pdf.compare(name, 5, "/Page") == 0 && name + 5 < pdf.size() && pdf[name + 5] != 's') {
+      ++pages;
+    }
+  }
+  return pages;
 }
 
 TEST(CupsSpooler, OneJobNamedDocumentHoldingOnePdfPage) {

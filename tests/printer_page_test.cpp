@@ -246,6 +246,10 @@ class SharedClock : public Clock {
   std::int64_t now_ms() override { return now_ms_.load(); }
   void sleep_ms(int ms) override { now_ms_ += ms; }
   std::atomic<std::int64_t> now_ms_{0};
+
+ protected:
+  // Nothing waits on this clock.
+  void sleep_until_rung(const Doorbell&, std::uint64_t, std::optional<std::int64_t>) override {}
 };
 
 // Holds every send until the test lets it go, and records what each send saw.

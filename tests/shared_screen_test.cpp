@@ -62,7 +62,7 @@ TEST(SharedScreen, PublishCopiesTheDirtyCellsAndMovesTheVersion) {
   screen.print("AB", false);
   const std::uint64_t before = shared.version();
   Doorbell bell;
-  shared.ring_on_change(bell);
+  EXPECT_TRUE(shared.ring_on_change_after(before, bell));
   shared.publish(screen, screen.take_changes(), false);
   EXPECT_NE(shared.version(), before);
   EXPECT_EQ(shared.cell(1, 1).ch, 'A');
@@ -76,6 +76,69 @@ TEST(SharedScreen, PublishCopiesTheDirtyCellsAndMovesTheVersion) {
   shared.publish(screen, screen.take_changes(), true);
   EXPECT_NE(shared.version(), after);
   EXPECT_EQ(bell.rings(), 1u);
+  // A watch for a version that has changed since has nothing to wait for.
+  EXPECT_FALSE(shared.ring_on_change_after(after, bell));
+}
+
+// A watcher arming its watch just as the program thread publishes a change, raced many times:
+// in every round either the watcher sees the new version or the publish sees the watch and
+// rings. Both unseen would be a wake-up lost: the watcher sleeps through a change.
+TEST(SharedScreen, AChangeRacingTheWatchIsNeverMissed) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer runs threads in an order of its own that cannot show the fault.
+  constexpr int rounds = 20'000;
+#else
+  constexpr int rounds = 1'000'000;
+#endif
+  constexpr int spread = 200;
+  SharedScreen shared;
+  TextScreen screen;
+  Doorbell bell;
+  // Each thread counts its own crossings of the one barrier.
+  struct Crossing {
+    std::atomic<int> arrived{0};
+  } line;
+  const auto cross = [&line](int& crossings) {
+    const int target = 2 * ++crossings;
+    line.arrived.fetch_add(1);
+    for (int spins = 0; line.arrived.load() < target; ++spins) {
+      if (spins > 1000) std::this_thread::yield();
+    }
+  };
+  std::thread program([&] {
+    int crossings = 0;
+    bool cursor = false;
+    for (int round = 0; round < rounds; ++round) {
+      cross(crossings);
+      cross(crossings);
+      cursor = !cursor;
+      shared.publish(screen, screen.take_changes(), cursor);
+      cross(crossings);
+      cross(crossings);
+      // A watch that the change did not meet is used up here, out of the race.
+      cursor = !cursor;
+      shared.publish(screen, screen.take_changes(), cursor);
+    }
+  });
+  int crossings = 0;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    cross(crossings);
+    const std::uint64_t version = shared.version();
+    const std::uint64_t rings = bell.rings();
+    cross(crossings);
+    // The publish takes a while to reach its store of the version: the watch comes at a
+    // spread of moments so as to meet it.
+    for (int spin = 0; spin < round % spread; ++spin) {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    const bool unchanged = shared.ring_on_change_after(version, bell);
+    cross(crossings);
+    if (unchanged && bell.rings() == rings) ++lost;
+    cross(crossings);
+  }
+  program.join();
+  EXPECT_EQ(lost, 0) << "wake-ups lost in " << rounds << " rounds";
 }
 
 // The copy follows the screen through prints, wraps, scrolls (from rows 24 and 25), clears and

@@ -31,7 +31,7 @@ function(imcalc_window_case group case timeout)
     LABELS system TIMEOUT ${timeout} SKIP_RETURN_CODE 77)
 endfunction()
 
-foreach(case IN ITEMS geometry first_screen echo pause alt_f4 close_button ctrl_break
+foreach(case IN ITEMS geometry first_screen echo pause pause_holds_picture alt_f4 close_button ctrl_break
                       ctrl_scroll_lock error_box_no error_box_yes beep beep_without_device
                       window_hints window_leaves_at_close blink_steady resize display_none
                       display_unset display_without_glx)

@@ -238,6 +238,30 @@ case $case_name in
     xdotool type "e"
     expect_screen "ace"
     ;;
+  pause_holds_picture)
+    # While the Pause key's hold is on, the picture stands still, the blink too; the key that
+    # ends the hold starts it again.
+    start_app
+    xdotool type "a"
+    expect_screen "a"
+    xdotool key Pause
+    sleep 0.3
+    import -window "$window" -depth 8 "ppm:$work/held.ppm" 2> /dev/null
+    for look in $(seq 8); do
+      sleep 0.05
+      import -window "$window" -depth 8 "ppm:$work/shot.ppm" 2> /dev/null
+      cmp -s "$work/held.ppm" "$work/shot.ppm" || fail "look $look in the hold: the picture changed"
+    done
+    xdotool type "b"
+    deadline=$((SECONDS + 10))
+    while cmp -s "$work/held.ppm" "$work/shot.ppm"; do
+      [ "$SECONDS" -lt "$deadline" ] || fail "the blink did not start again after the hold"
+      sleep 0.03
+      import -window "$window" -depth 8 "ppm:$work/shot.ppm" 2> /dev/null
+    done
+    # The key that ended the hold reached no answer.
+    expect_screen "a"
+    ;;
   alt_f4)
     start_app
     xdotool key alt+F4
