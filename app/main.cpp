@@ -2,6 +2,7 @@
 // thread of its own, the background duties on another, and the window on the main thread.
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,7 @@ class ExitingProcessEnd : public imcalc::ProcessEnd {
 
 // What a desktop sends at logout or a terminal at Ctrl+C or hang-up: each is a close, so the
 // orderly end prints a pending sheet. Blocked in every thread, they are taken by one thread
-// that only asks for the close.
+// that asks for the close.
 sigset_t termination_signals() {
   sigset_t signals;
   sigemptyset(&signals);
@@ -50,20 +51,46 @@ void name_this_thread(const char* name) {
   pthread_setname_np(pthread_self(), name);
 }
 
+// Until the program's threads run, a termination signal ends the process at once, as the
+// signal's own default would: nothing can be pending, and a display that stopped answering may
+// hold the main thread in Xlib for good.
+std::atomic<imcalc::Requests*> signal_requests{nullptr};
+
+[[noreturn]] void end_by_signal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal);
+  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal);
+  std::_Exit(128 + signal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace imcalc;
   static Requests requests;
-  // Before any thread starts: the threads inherit the blocked signals, and nothing reads the
-  // environment or uses Xlib yet.
+  // Before any thread starts: the threads inherit the blocked signals (the libraries' own
+  // threads too), and nothing reads the environment or uses Xlib yet.
   static const sigset_t signals = termination_signals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   prepare_sound_environment();
-  prepare_window_system(requests);
+  prepare_window_system();
+  std::thread([] {
+    name_this_thread("signals");
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&signals, &signal) != 0) continue;
+      Requests* running = signal_requests.load();
+      if (running == nullptr) end_by_signal(signal);
+      running->request_close();
+    }
+  }).detach();
   // Without its window the program has nothing to run in: nothing starts before it is open.
-  if (const std::optional<std::string> problem = display_problem(argc, argv)) {
-    std::fprintf(stderr, "imcalc: %s\n", problem->c_str());
+  const DisplayCheck display = check_display(argc, argv);
+  if (display.problem) {
+    std::fprintf(stderr, "imcalc: %s\n", display.problem->c_str());
     return 1;
   }
   static KeyBuffer keys;
@@ -80,15 +107,11 @@ int main(int argc, char** argv) {
       requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};
   static GlutWindow window{shared_screen, key_input, boxes, requests};
   static ProgramOutcome program;
-  window.open(argc, argv);
+  window.open(argc, argv, display.window_manager);
 
-  std::thread([] {
-    name_this_thread("signals");
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&signals, &signal) == 0) requests.request_close();
-    }
-  }).detach();
+  // From here on the end is the orderly end, which the background thread carries out.
+  display_loss_closes_program(requests);
+  signal_requests.store(&requests);
   std::thread([] {
     name_this_thread("program");
     // However the program stops, the process ends in order.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
@@ -35,15 +36,23 @@ namespace {
 constexpr int blink_phase_ms = 8 * BackgroundDuties::refresh_interval_ms;
 
 GlutWindow* active_window = nullptr;
-// Set once, before any thread starts.
-Requests* lost_display_requests = nullptr;
+// None while the program starts.
+std::atomic<Requests*> lost_display_requests{nullptr};
 
 // Xlib calls this on the thread that found the display connection broken (the server ended or
-// went away), for any of the program's connections. Returning would let Xlib run exit() while
-// other threads still work, so the thread asks for the close and waits here for the orderly
-// end, which ends the process. Printing needs no display.
-int on_display_lost(Display*) {
-  if (lost_display_requests != nullptr) lost_display_requests->request_close();
+// went away), for any of the program's connections. While the program starts nothing can be
+// pending, so the process ends at once. Later, returning would let Xlib run exit() while other
+// threads still work, so the thread asks for the close and waits here for the orderly end,
+// which ends the process. Printing needs no display.
+int on_display_lost(Display* display) {
+  Requests* requests = lost_display_requests.load();
+  if (requests == nullptr) {
+    std::fprintf(stderr, "imcalc: lost the connection to the display \"%s\" while starting\n",
+                 DisplayString(display));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  requests->request_close();
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
@@ -82,13 +91,16 @@ std::optional<Key> key_from_glut_special(int glut_key) {
   return std::nullopt;
 }
 
-void prepare_window_system(Requests& requests) {
+void prepare_window_system() {
   // Mesa's software renderer would wake a pool of threads for each small draw of the cursor's
   // blink, which costs more than drawing it here; a choice made in the environment stands.
   setenv("LP_NUM_THREADS", "0", 0);
   XInitThreads();
-  lost_display_requests = &requests;
   XSetIOErrorHandler(on_display_lost);
+}
+
+void display_loss_closes_program(Requests& requests) {
+  lost_display_requests.store(&requests);
 }
 
 void describe_current_window(int width, int height, bool dialog) {
@@ -159,29 +171,57 @@ void GlutWindow::wake() {
   [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
 }
 
-std::optional<std::string> display_problem(int argc, char** argv) {
+namespace {
+
+// ICCCM's window managers own the selection WM_Sn of their screen; EWMH's also name a window
+// of theirs on the root.
+bool window_manager_runs(Display* display) {
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+  if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None) {
+    return true;
+  }
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool named =
+      XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                         &format, &items, &after, &data) == Success &&
+      items == 1;
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+}  // namespace
+
+DisplayCheck check_display(int argc, char** argv) {
   // freeglut takes the display from -display NAME before DISPLAY.
   const char* name = std::getenv("DISPLAY");
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-display") == 0) name = argv[i + 1];
   }
-  if (name == nullptr || *name == '\0') return "no display to open: DISPLAY is not set";
+  if (name == nullptr || *name == '\0') return {"no display to open: DISPLAY is not set"};
   const std::string quoted = std::string("\"") + name + "\"";
   Display* display = XOpenDisplay(name);
-  if (display == nullptr) return "cannot open the display " + quoted;
-  std::optional<std::string> problem;
+  if (display == nullptr) return {"cannot open the display " + quoted};
+  DisplayCheck check;
   int error_base = 0;
   int event_base = 0;
   int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
   if (glXQueryExtension(display, &error_base, &event_base) == False) {
-    problem = "the display " + quoted + " has no OpenGL (its X server lacks the GLX extension)";
+    check.problem =
+        "the display " + quoted + " has no OpenGL (its X server lacks the GLX extension)";
   } else if (XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes)) {
     XFree(visual);
   } else {
-    problem = "the display " + quoted + " offers no double-buffered RGB visual for OpenGL";
+    check.problem = "the display " + quoted + " offers no double-buffered RGB visual for OpenGL";
   }
+  check.window_manager = window_manager_runs(display);
   XCloseDisplay(display);
-  return problem;
+  return check;
 }
 
 namespace {
@@ -197,10 +237,15 @@ void on_glut_error(const char* format, va_list arguments) {
 
 }  // namespace
 
-void GlutWindow::open(int& argc, char** argv) {
+void GlutWindow::open(int& argc, char** argv, bool window_manager) {
   active_window = this;
   glutInitErrorFunc(on_glut_error);
   glutInit(&argc, argv);
+  // freeglut leaves a window that no -geometry placed at -1, -1 for the window manager to
+  // place; with none, that would put its top row and left column off the screen.
+  if (!window_manager && glutGet(GLUT_INIT_WINDOW_X) < 0 && glutGet(GLUT_INIT_WINDOW_Y) < 0) {
+    glutInitWindowPosition(0, 0);
+  }
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
   glutInitWindowSize(picture_width_px, picture_height_px);

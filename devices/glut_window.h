@@ -26,14 +26,23 @@ std::optional<Key> key_from_glut_character(unsigned char ch);
 std::optional<Key> key_from_glut_special(int glut_key);
 
 // Makes Xlib safe for use from several threads (the sound library may open a connection of
-// its own while the window opens), and makes a lost display connection a close request.
-// Called first in main, before any thread starts.
-void prepare_window_system(Requests& requests);
+// its own while the window opens). Until display_loss_closes_program, a lost display connection
+// ends the process at once with exit code 1 and one line naming the display: nothing can be
+// pending yet. Called first in main, before any thread but the signals' starts.
+void prepare_window_system();
+// From now on a lost display connection is a close request: the threads that carry out the
+// orderly end are about to run.
+void display_loss_closes_program(Requests& requests);
 
-// Main thread, before any other thread starts: what keeps the window from opening on the
-// display that freeglut would open (-display NAME, else DISPLAY), in a few words that name
-// it; none when it can open: the display answers and offers OpenGL.
-std::optional<std::string> display_problem(int argc, char** argv);
+// What main learns of the display before the window opens: what keeps the window from opening
+// on the display that freeglut would open (-display NAME, else DISPLAY), in a few words that
+// name it (none when it can open: the display answers and offers OpenGL), and whether a window
+// manager places the windows there.
+struct DisplayCheck {
+  std::optional<std::string> problem;
+  bool window_manager = false;
+};
+DisplayCheck check_display(int argc, char** argv);
 
 // Main thread: tells the window manager that the current window keeps its size of width x
 // height and belongs to this program; a box is also marked as a dialog.
@@ -56,9 +65,10 @@ class GlutWindow {
   // Any thread: the main thread is to look at once for work (a box, a changed screen).
   void wake();
 
-  // Main thread, before any other thread starts: opens the window titled "Untitled". A fatal
+  // Main thread, before the program's threads start: opens the window titled "Untitled", at the
+  // top left of the screen where no window manager places it and no -geometry does. A fatal
   // error of freeglut's ends the process with exit code 1 and its message on standard error.
-  void open(int& argc, char** argv);
+  void open(int& argc, char** argv, bool window_manager);
   // Main thread: runs the event loop. Returns only when the loop has ended (the window was
   // closed, or a close was requested).
   void run();

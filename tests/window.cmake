@@ -33,7 +33,7 @@ endfunction()
 
 foreach(case IN ITEMS geometry first_screen echo pause pause_holds_picture alt_f4 close_button ctrl_break
                       ctrl_scroll_lock error_box_no error_box_yes beep beep_without_device
-                      window_hints window_leaves_at_close blink_steady resize display_none
+                      window_hints window_leaves_at_close blink_steady resize unmanaged_position display_none
                       display_unset display_without_glx)
   imcalc_window_case(window ${case} ${system_timeout})
 endforeach()
@@ -44,6 +44,6 @@ endforeach()
 # Ends from outside with a sheet pending: the display lost ten times over, the termination
 # signals.
 math(EXPR ends_timeout "${system_timeout} * 4")
-foreach(case IN ITEMS display_lost termination_signals)
+foreach(case IN ITEMS display_lost termination_signals display_cut)
   imcalc_window_case(report ${case} ${ends_timeout})
 endforeach()
