@@ -108,6 +108,13 @@ int main(int argc, char** argv) {
   static GlutWindow window{shared_screen, key_input, boxes, requests};
   static ProgramOutcome program;
   window.open(argc, argv, display.window_manager);
+  // A failure on a thread of the window's or the sound's ends the program in order.
+  window.on_failure([](std::exception_ptr failure) {
+    end_on_failure("window thread", failure, requests, program, std::cerr);
+  });
+  beeper.on_failure([](std::exception_ptr failure) {
+    end_on_failure("sound thread", failure, requests, program, std::cerr);
+  });
 
   // From here on the end is the orderly end, which the background thread carries out.
   display_loss_closes_program(requests);
@@ -125,11 +132,8 @@ int main(int argc, char** argv) {
     name_this_thread("background");
     background_duties.run();
   }).detach();
-  // Opening a sound device can take a while; a beep meanwhile waits for it.
-  std::thread([] {
-    name_this_thread("sound-open");
-    beeper.open();
-  }).detach();
+  // The sound thread opens the device, which can take a while; the program never waits for it.
+  beeper.open();
 
   window.run();
   // The window is gone; the background thread ends the process.

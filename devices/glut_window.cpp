@@ -36,6 +36,7 @@ namespace {
 constexpr int blink_phase_ms = 8 * BackgroundDuties::refresh_interval_ms;
 
 GlutWindow* active_window = nullptr;
+std::function<void(std::exception_ptr)> window_failed;
 // None while the program starts.
 std::atomic<Requests*> lost_display_requests{nullptr};
 
@@ -267,17 +268,25 @@ void GlutWindow::open(int& argc, char** argv, bool window_manager) {
   glutCloseFunc(on_close);
 }
 
+void main_thread_failed(std::exception_ptr failure) noexcept {
+  if (window_failed) window_failed(failure);
+}
+
+void GlutWindow::on_failure(std::function<void(std::exception_ptr)> failed) {
+  window_failed = std::move(failed);
+}
+
 void GlutWindow::run() {
   // What the program printed before the window opened is shown at once.
-  refresh();
+  guarded([this] { refresh(); });
   // The loop sleeps until there is work: an X event on either connection, a wake from another
   // thread (a changed screen, a box, the close), or the blink's next phase while anything on
   // the screen blinks.
   for (;;) {
-    handle_work();
+    guarded([this] { handle_work(); });
     glutMainLoopEvent();
     if (loop_ends()) break;
-    wait_for_work();
+    guarded([this] { wait_for_work(); });
   }
   boxes_.set_wake(nullptr);
   boxes_.attach(0, 0);
@@ -395,57 +404,67 @@ void GlutWindow::read_x11_keys(bool sync) {
 }
 
 void GlutWindow::on_display() {
-  GlutWindow& self = *active_window;
-  if (self.whole_redraw_due_) {
-    // Mesa's software renderer learns of a new window size at a swap: a frame drawn before
-    // that one would keep the old size's framebuffer.
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+  guarded([&] {
+    GlutWindow& self = *active_window;
+    if (self.whole_redraw_due_) {
+      // Mesa's software renderer learns of a new window size at a swap: a frame drawn before
+      // that one would keep the old size's framebuffer.
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glutSwapBuffers();
+    }
+    // An expose, a restore or a new size draws the whole window; only new pixels go to GL.
+    self.gl_picture_.draw(self.rgb_, picture_width_px, picture_height_px, self.unshown_,
+                          self.window_width_, self.window_height_);
+    self.unshown_ = {};
+    self.whole_redraw_due_ = false;
     glutSwapBuffers();
-  }
-  // An expose, a restore or a new size draws the whole window; only new pixels go to GL.
-  self.gl_picture_.draw(self.rgb_, picture_width_px, picture_height_px, self.unshown_,
-                        self.window_width_, self.window_height_);
-  self.unshown_ = {};
-  self.whole_redraw_due_ = false;
-  glutSwapBuffers();
+  });
 }
 
 void GlutWindow::on_reshape(int width, int height) {
-  GlutWindow& self = *active_window;
-  self.window_width_ = width;
-  self.window_height_ = height;
-  // Whatever the window showed is no longer where it was: until the whole is drawn anew, a
-  // change is not shown as a part alone.
-  self.whole_redraw_due_ = true;
-  glutPostWindowRedisplay(self.window_id_);
+  guarded([&] {
+    GlutWindow& self = *active_window;
+    self.window_width_ = width;
+    self.window_height_ = height;
+    // Whatever the window showed is no longer where it was: until the whole is drawn anew, a
+    // change is not shown as a part alone.
+    self.whole_redraw_due_ = true;
+    glutPostWindowRedisplay(self.window_id_);
+  });
 }
 
 void GlutWindow::on_keyboard(unsigned char ch, int, int) {
-  GlutWindow& self = *active_window;
-  self.read_x11_keys(true);
-  // The box is modal: while it shows, the window takes no keys.
-  if (self.boxes_.showing()) return;
-  if (const std::optional<Key> key = key_from_glut_character(ch)) self.keys_.press(*key);
+  guarded([&] {
+    GlutWindow& self = *active_window;
+    self.read_x11_keys(true);
+    // The box is modal: while it shows, the window takes no keys.
+    if (self.boxes_.showing()) return;
+    if (const std::optional<Key> key = key_from_glut_character(ch)) self.keys_.press(*key);
+  });
 }
 
 void GlutWindow::on_special(int glut_key, int, int) {
-  GlutWindow& self = *active_window;
-  self.read_x11_keys(true);
-  if (self.boxes_.showing()) return;
-  if (glut_key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0) {
-    self.keys_.press(KeyCommand::alt_f4);
-    return;
-  }
-  if (const std::optional<Key> key = key_from_glut_special(glut_key)) self.keys_.press(*key);
+  guarded([&] {
+    GlutWindow& self = *active_window;
+    self.read_x11_keys(true);
+    if (self.boxes_.showing()) return;
+    if (glut_key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0) {
+      self.keys_.press(KeyCommand::alt_f4);
+      return;
+    }
+    if (const std::optional<Key> key = key_from_glut_special(glut_key)) self.keys_.press(*key);
+  });
 }
 
 void GlutWindow::on_close() {
-  GlutWindow& self = *active_window;
-  // freeglut destroys the window after this; nothing may name it any more.
-  self.window_open_ = false;
-  self.boxes_.attach(0, 0);
-  self.keys_.press(KeyCommand::close_button);
+  guarded([&] {
+    GlutWindow& self = *active_window;
+    // freeglut destroys the window after this; nothing may name it any more.
+    self.window_open_ = false;
+    self.boxes_.attach(0, 0);
+    self.keys_.press(KeyCommand::close_button);
+  });
 }
 
 }  // namespace imcalc

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,21 @@ struct DisplayCheck {
 };
 DisplayCheck check_display(int argc, char** argv);
 
+// Main thread: what the window's work threw (a box that could not be made), which ends the
+// program through the hook given to GlutWindow::on_failure.
+void main_thread_failed(std::exception_ptr failure) noexcept;
+
+// Main thread: runs `body` where an exception must not pass on (freeglut, which calls it, is
+// C): what it throws goes to main_thread_failed.
+template <class Body>
+void guarded(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    main_thread_failed(std::current_exception());
+  }
+}
+
 // Main thread: tells the window manager that the current window keeps its size of width x
 // height and belongs to this program; a box is also marked as a dialog.
 void describe_current_window(int width, int height, bool dialog);
@@ -72,6 +89,8 @@ class GlutWindow {
   // Main thread: runs the event loop. Returns only when the loop has ended (the window was
   // closed, or a close was requested).
   void run();
+  // What the main thread does with a failure of the window's own; by default, nothing.
+  void on_failure(std::function<void(std::exception_ptr)> failed);
 
  private:
   static void on_display();

@@ -7,8 +7,13 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/beep_samples.h"
@@ -101,109 +106,162 @@ void OpenAlBeeper::close_device(Device& device) {
   alcCloseDevice(device.device);
 }
 
-OpenAlBeeper::OpenAlBeeper() = default;
+void OpenAlBeeper::play(Device& device) {
+  if (device.resting) {
+    device.resume(device.device);
+    device.resting = false;
+  }
+  // Playing a source again starts it from the beginning.
+  alSourcePlay(device.source);
+}
+
+bool OpenAlBeeper::rest(Device& device) {
+  ALint state = AL_STOPPED;
+  alGetSourcei(device.source, AL_SOURCE_STATE, &state);
+  if (state == AL_PLAYING) return false;
+  device.pause(device.device);
+  device.resting = true;
+  return true;
+}
+
+// What the program thread and the sound thread share; the sound thread keeps it alive for as
+// long as it runs, also when it is left behind at the end.
+struct OpenAlBeeper::Shared {
+  std::mutex lock;
+  std::condition_variable changed;
+  // Guarded by lock: what the program thread asks for, and what the sound thread has done.
+  bool started = false;
+  bool tone_wanted = false;
+  // When the device is to be paused, once a tone's hold is over.
+  std::optional<std::chrono::steady_clock::time_point> rest_at;
+  bool closing = false;
+  bool closed = false;
+  bool resting = false;
+  // Set before the sound thread starts; read by it alone.
+  std::function<void(std::exception_ptr)> failed;
+};
+
+OpenAlBeeper::OpenAlBeeper() : shared_(std::make_shared<Shared>()) {}
 
 OpenAlBeeper::~OpenAlBeeper() {
   close();
 }
 
-void OpenAlBeeper::open() {
-  std::unique_lock guard(lock_);
-  open_locked(guard);
+void OpenAlBeeper::on_failure(std::function<void(std::exception_ptr)> failed) {
+  shared_->failed = std::move(failed);
 }
 
-void OpenAlBeeper::open_locked(std::unique_lock<std::mutex>& guard) {
-  if (state_ != State::unopened) return;
-  state_ = State::opening;
-  guard.unlock();
+void OpenAlBeeper::open() {
+  {
+    const std::lock_guard guard(shared_->lock);
+    if (shared_->started || shared_->closing) return;
+    shared_->started = true;
+  }
+  try {
+    std::thread([shared = shared_] {
+      pthread_setname_np(pthread_self(), "sound");
+      try {
+        run(*shared);
+      } catch (...) {
+        {
+          const std::lock_guard guard(shared->lock);
+          shared->closed = true;
+        }
+        shared->changed.notify_all();
+        // Set before the thread started, and called without copying it: the failure may be
+        // that memory ran out.
+        if (shared->failed) shared->failed(std::current_exception());
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread, no sound: the beep stays silent.
+    const std::lock_guard guard(shared_->lock);
+    shared_->closed = true;
+  }
+}
+
+// The sound thread: opens the device, then plays each tone handed to it and pauses the device
+// after it, until the close. No lock is held while the sound library is called.
+void OpenAlBeeper::run(Shared& shared) {
   std::unique_ptr<Device> device = open_device();
-  guard.lock();
-  opened_.notify_all();
-  if (state_ != State::closed) {
-    state_ = State::opened;
-    device_ = std::move(device);
-    return;
-  }
-  // Closed meanwhile: nobody will use the device.
-  if (device) {
+  std::unique_lock guard(shared.lock);
+  shared.resting = device && device->resting;
+  while (!shared.closing) {
+    if (shared.tone_wanted) {
+      shared.tone_wanted = false;
+      shared.rest_at.reset();
+      if (!device) continue;
+      guard.unlock();
+      play(*device);
+      guard.lock();
+      shared.resting = false;
+      continue;
+    }
+    if (!shared.rest_at || !device || device->pause == nullptr || device->resting) {
+      shared.rest_at.reset();
+      shared.changed.wait(guard,
+                          [&] { return shared.closing || shared.tone_wanted || shared.rest_at; });
+      continue;
+    }
+    const auto due = *shared.rest_at;
+    // Woken early by a tone (no rest), the close, or another tone's end moving the time.
+    if (shared.changed.wait_until(guard, due, [&] {
+          return shared.closing || shared.tone_wanted || shared.rest_at != due;
+        })) {
+      continue;
+    }
     guard.unlock();
-    close_device(*device);
+    const bool rested = rest(*device);
     guard.lock();
+    if (shared.rest_at != due) continue;
+    if (rested) {
+      shared.rest_at.reset();
+      shared.resting = true;
+    } else {
+      // The tone still plays: it is heard out first.
+      shared.rest_at = std::chrono::steady_clock::now() + rest_after;
+    }
   }
+  shared.resting = false;
+  guard.unlock();
+  if (device) close_device(*device);
+  guard.lock();
+  shared.closed = true;
+  shared.changed.notify_all();
 }
 
 void OpenAlBeeper::start_tone() {
-  std::unique_lock guard(lock_);
-  open_locked(guard);
-  opened_.wait(guard, [this] { return state_ != State::opening; });
-  if (!device_) return;
-  rest_at_.reset();
-  if (device_->resting) {
-    device_->resume(device_->device);
-    device_->resting = false;
+  open();
+  {
+    const std::lock_guard guard(shared_->lock);
+    shared_->tone_wanted = true;
+    shared_->rest_at.reset();
   }
-  // Playing a source again starts it from the beginning.
-  alSourcePlay(device_->source);
+  shared_->changed.notify_all();
 }
 
 void OpenAlBeeper::tone_over() {
-  std::lock_guard guard(lock_);
-  if (!device_ || device_->pause == nullptr || device_->resting) return;
-  rest_at_ = std::chrono::steady_clock::now() + rest_after;
-  if (!rest_thread_.joinable()) {
-    rest_thread_ = std::jthread([this](std::stop_token stop) {
-      pthread_setname_np(pthread_self(), "sound-rest");
-      rest_device(stop);
-    });
+  {
+    const std::lock_guard guard(shared_->lock);
+    shared_->tone_wanted = false;
+    shared_->rest_at = std::chrono::steady_clock::now() + rest_after;
   }
-  rest_changed_.notify_all();
-}
-
-void OpenAlBeeper::rest_device(std::stop_token stop) {
-  std::unique_lock guard(lock_);
-  while (!stop.stop_requested()) {
-    if (!rest_at_) {
-      rest_changed_.wait(guard, stop, [this] { return rest_at_.has_value(); });
-      continue;
-    }
-    const auto due = *rest_at_;
-    // Woken early when a tone starts (no rest), or another tone's end moves the time.
-    if (rest_changed_.wait_until(guard, stop, due, [&] { return rest_at_ != due; })) continue;
-    if (stop.stop_requested() || !device_) break;
-    ALint state = AL_STOPPED;
-    alGetSourcei(device_->source, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) {
-      rest_at_ = std::chrono::steady_clock::now() + rest_after;
-      continue;
-    }
-    device_->pause(device_->device);
-    device_->resting = true;
-    rest_at_.reset();
-  }
+  shared_->changed.notify_all();
 }
 
 bool OpenAlBeeper::resting() {
-  std::lock_guard guard(lock_);
-  return device_ && device_->resting;
+  const std::lock_guard guard(shared_->lock);
+  return shared_->resting;
 }
 
 void OpenAlBeeper::close() {
-  std::unique_ptr<Device> device;
-  std::jthread rest_thread;
-  {
-    std::lock_guard guard(lock_);
-    state_ = State::closed;
-    opened_.notify_all();
-    device = std::move(device_);
-    rest_thread = std::move(rest_thread_);
-  }
-  // The rest thread uses the device only under the lock, and finds none now; it ends before
-  // the device is closed. Nothing here waits for an open.
-  if (rest_thread.joinable()) {
-    rest_thread.request_stop();
-    rest_thread.join();
-  }
-  if (device) close_device(*device);
+  std::unique_lock guard(shared_->lock);
+  shared_->closing = true;
+  shared_->changed.notify_all();
+  if (!shared_->started) return;
+  // A device that does not close in time (a sound server that stopped answering) is left to
+  // the sound thread, which closes it whenever it can.
+  shared_->changed.wait_for(guard, close_limit, [this] { return shared_->closed; });
 }
 
 }  // namespace imcalc

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <stop_token>
-#include <thread>
 
 #include "platform/backends.h"
 
@@ -16,46 +13,50 @@ namespace imcalc {
 // be reading, so it is called first in main, before any thread starts.
 void prepare_sound_environment();
 
-// The beep through OpenAL Soft. With no sound device it stays silent, and says nothing.
-// Between tones the device is paused, so that it streams no silence to the sound system.
+// The beep through OpenAL Soft. Every call into the sound library is made on a sound thread of
+// its own, to which the program thread hands its tones, so that a sound system that stops
+// answering never holds the program: a tone that cannot sound is silent. With no sound device
+// it stays silent, and says nothing. Between tones the device is paused, so that it streams
+// no silence to the sound system.
 class OpenAlBeeper : public Beeper {
  public:
+  // At the end of the program, the sound thread has this long to close the device; past it
+  // the thread is left behind.
+  static constexpr std::chrono::milliseconds close_limit{500};
+
   OpenAlBeeper();
   ~OpenAlBeeper() override;
   OpenAlBeeper(const OpenAlBeeper&) = delete;
   OpenAlBeeper& operator=(const OpenAlBeeper&) = delete;
 
-  // Opens the sound device, on any thread; a tone started meanwhile waits for it.
+  // Starts the sound thread, which opens the device; returns at once. A thread that cannot
+  // start leaves the beep silent.
   void open();
+  // Hands a tone to the sound thread and returns at once.
   void start_tone() override;
-  // The device is paused once the tone has been heard out; a tone started first keeps it on.
+  // The hold is over: a tone the sound thread has not started yet is dropped, and the device
+  // is paused once the tone has been heard out.
   void tone_over() override;
-  // Never waits for an open in progress, which may never end (a device that blocks): that
-  // open closes its device itself when it ends.
+  // Has the sound thread close the device, waiting for it no longer than close_limit.
   void close() override;
+  // Before open: what the sound thread does with a failure of its own (memory that ran out);
+  // by default, nothing.
+  void on_failure(std::function<void(std::exception_ptr)> failed);
 
   // Whether the device is open and paused, for tests.
   bool resting();
 
  private:
   struct Device;
-  enum class State { unopened, opening, opened, closed };
+  struct Shared;
   static std::unique_ptr<Device> open_device();
   static void close_device(Device& device);
-  // Called with `guard` held; the device is opened with it released.
-  void open_locked(std::unique_lock<std::mutex>& guard);
-  // On the rest thread: pauses the device when a tone's end is due and it has stopped.
-  void rest_device(std::stop_token stop);
+  static void run(Shared& shared);
+  static void play(Device& device);
+  // Whether the tone is heard out, and the device paused.
+  static bool rest(Device& device);
 
-  std::mutex lock_;
-  std::condition_variable opened_;
-  std::condition_variable_any rest_changed_;
-  // Guarded by lock_, like the device: and when to pause it, if a tone has ended.
-  State state_ = State::unopened;
-  std::unique_ptr<Device> device_;
-  std::optional<std::chrono::steady_clock::time_point> rest_at_;
-  // Started at the first tone's end; it sleeps until a tone ends.
-  std::jthread rest_thread_;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace imcalc

@@ -237,58 +237,66 @@ void WindowBoxes::draw() {
 }
 
 void WindowBoxes::on_display() {
-  WindowBoxes& self = *active_boxes;
-  if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
-  self.draw();
-  self.gl_picture_->draw(self.rgb_, self.layout_.width, self.layout_.height,
-                         PixelRect{0, 0, self.layout_.width, self.layout_.height},
-                         glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-  glutSwapBuffers();
+  guarded([&] {
+    WindowBoxes& self = *active_boxes;
+    if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
+    self.draw();
+    self.gl_picture_->draw(self.rgb_, self.layout_.width, self.layout_.height,
+                           PixelRect{0, 0, self.layout_.width, self.layout_.height},
+                           glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    glutSwapBuffers();
+  });
 }
 
 void WindowBoxes::on_keyboard(unsigned char ch, int, int) {
-  WindowBoxes& self = *active_boxes;
-  if (self.box_id_ == 0) return;
-  const bool yes_no = self.layout_.buttons.size() == 2;
-  if (yes_no && (ch == 'y' || ch == 'Y')) {
-    self.answer(BoxButton::yes);
-  } else if (yes_no && (ch == 'n' || ch == 'N')) {
-    self.answer(BoxButton::no);
-  } else if (ch == '\t') {
-    self.focus_ = (self.focus_ + 1) % static_cast<int>(self.layout_.buttons.size());
-    glutPostRedisplay();
-  } else if (ch == '\r' || ch == ' ') {
-    self.answer(self.layout_.buttons[static_cast<std::size_t>(self.focus_)].button);
-  }
+  guarded([&] {
+    WindowBoxes& self = *active_boxes;
+    if (self.box_id_ == 0) return;
+    const bool yes_no = self.layout_.buttons.size() == 2;
+    if (yes_no && (ch == 'y' || ch == 'Y')) {
+      self.answer(BoxButton::yes);
+    } else if (yes_no && (ch == 'n' || ch == 'N')) {
+      self.answer(BoxButton::no);
+    } else if (ch == '\t') {
+      self.focus_ = (self.focus_ + 1) % static_cast<int>(self.layout_.buttons.size());
+      glutPostRedisplay();
+    } else if (ch == '\r' || ch == ' ') {
+      self.answer(self.layout_.buttons[static_cast<std::size_t>(self.focus_)].button);
+    }
+  });
 }
 
 void WindowBoxes::on_mouse(int button, int state, int x, int y) {
-  WindowBoxes& self = *active_boxes;
-  if (self.box_id_ == 0 || button != GLUT_LEFT_BUTTON) return;
-  const int hit = self.layout_.button_at(x, y);
-  if (state == GLUT_DOWN) {
-    self.pressed_ = hit;
-    if (hit >= 0) {
-      self.focus_ = hit;
-      glutPostRedisplay();
+  guarded([&] {
+    WindowBoxes& self = *active_boxes;
+    if (self.box_id_ == 0 || button != GLUT_LEFT_BUTTON) return;
+    const int hit = self.layout_.button_at(x, y);
+    if (state == GLUT_DOWN) {
+      self.pressed_ = hit;
+      if (hit >= 0) {
+        self.focus_ = hit;
+        glutPostRedisplay();
+      }
+    } else {
+      const int pressed = self.pressed_;
+      self.pressed_ = -1;
+      // A click counts where it began and ended on the same button.
+      if (pressed >= 0 && pressed == hit) {
+        self.answer(self.layout_.buttons[static_cast<std::size_t>(hit)].button);
+      }
     }
-  } else {
-    const int pressed = self.pressed_;
-    self.pressed_ = -1;
-    // A click counts where it began and ended on the same button.
-    if (pressed >= 0 && pressed == hit) {
-      self.answer(self.layout_.buttons[static_cast<std::size_t>(hit)].button);
-    }
-  }
+  });
 }
 
 void WindowBoxes::on_close() {
-  WindowBoxes& self = *active_boxes;
-  if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
-  // The window manager closed the box: freeglut destroys it, and it counts as No (or OK).
-  self.box_id_ = 0;
-  const bool yes_no = self.layout_.buttons.size() == 2;
-  self.answer(yes_no ? BoxButton::no : BoxButton::ok);
+  guarded([&] {
+    WindowBoxes& self = *active_boxes;
+    if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
+    // The window manager closed the box: freeglut destroys it, and it counts as No (or OK).
+    self.box_id_ = 0;
+    const bool yes_no = self.layout_.buttons.size() == 2;
+    self.answer(yes_no ? BoxButton::no : BoxButton::ok);
+  });
 }
 
 }  // namespace imcalc

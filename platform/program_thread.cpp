@@ -1,27 +1,61 @@
 #include "platform/program_thread.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 
 namespace imcalc {
 
+namespace {
+
+// One line: who stopped, and on what. Made without allocating, since the failure may be that
+// memory ran out.
+void write_failure(std::ostream& errors, std::string_view who, std::exception_ptr failure) {
+  char line[1024];
+  const char* what = nullptr;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (...) {
+  }
+  const int who_length = static_cast<int>(who.size());
+  const int length =
+      what != nullptr
+          ? std::snprintf(line, sizeof line,
+                          "imcalc: the %.*s stopped on an unexpected error: %s\n", who_length,
+                          who.data(), what)
+          : std::snprintf(line, sizeof line,
+                          "imcalc: the %.*s stopped on an unexpected exception of unknown type\n",
+                          who_length, who.data());
+  if (length <= 0) return;
+  const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
+  if (line[size - 1] != '\n') line[size - 1] = '\n';
+  errors.write(line, static_cast<std::streamsize>(size));
+  errors.flush();
+}
+
+}  // namespace
+
 void run_program_thread(Console& console, Requests& requests, ProgramOutcome& outcome,
                         const std::function<void()>& body, std::ostream& errors) {
-  int exit_code = 0;
   try {
     console.run_program(body);
-  } catch (const std::exception& failure) {
-    errors << "imcalc: the program stopped on an unexpected error: " << failure.what() << "\n";
-    exit_code = 1;
   } catch (...) {
-    errors << "imcalc: the program stopped on an unexpected exception of unknown type\n";
-    exit_code = 1;
+    outcome.exit_code.store(1, std::memory_order_release);
+    write_failure(errors, "program", std::current_exception());
   }
-  errors.flush();
-  outcome.exit_code.store(exit_code, std::memory_order_release);
   requests.request_close();
   outcome.stopped.store(true, std::memory_order_release);
   // The orderly end sleeps until this.
   requests.doorbell().ring();
+}
+
+void end_on_failure(std::string_view thread, std::exception_ptr failure, Requests& requests,
+                    ProgramOutcome& outcome, std::ostream& errors) {
+  outcome.exit_code.store(1, std::memory_order_release);
+  write_failure(errors, thread, failure);
+  requests.request_close();
 }
 
 }  // namespace imcalc

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <ostream>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/requests.h"
@@ -22,5 +24,12 @@ struct ProgramOutcome {
 // 1 and one line on `errors` naming what was thrown.
 void run_program_thread(Console& console, Requests& requests, ProgramOutcome& outcome,
                         const std::function<void()>& body, std::ostream& errors);
+
+// Any thread but the program thread: `failure`, which nothing else reports (a device that
+// throws), ends the program as a failure of the program thread does: one line on `errors`
+// naming `thread` ("sound thread", "window thread") and what was thrown, then the orderly end
+// with exit code 1.
+void end_on_failure(std::string_view thread, std::exception_ptr failure, Requests& requests,
+                    ProgramOutcome& outcome, std::ostream& errors);
 
 }  // namespace imcalc

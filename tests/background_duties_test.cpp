@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,62 @@ TEST_F(BackgroundDutiesTest, AnUnexpectedFailureEndsTheProgramInOrder) {
     EXPECT_EQ(errors.str(), c.line);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_TRUE(hc.requests.close_requested());
+    BackgroundDuties end{BackgroundDuties::Wiring{hc.printer_page,
+                                                  hc.requests,
+                                                  hc.clock,
+                                                  hc.beeper,
+                                                  hc.spooler,
+                                                  hc.process_end,
+                                                  outcome,
+                                                  hc.shared_screen,
+                                                  {},
+                                                  {}}};
+    try {
+      end.pass();
+      ADD_FAILURE() << "the process did not end";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1);
+    }
+    ASSERT_EQ(hc.spooler.jobs.size(), 1u);
+    EXPECT_EQ(hc.spooler.jobs[0].lines[0].substr(0, 9), "LAST LINE");
+  }
+}
+
+// A failure on another thread (the window's, the sound's) that nothing else reports ends the
+// program in order too: one line naming the thread, the pending sheet printed, exit code 1,
+// which the program thread's own clean stop afterwards does not undo.
+TEST(BackgroundDutiesEnd, AFailureOnAnotherThreadEndsTheProgramInOrder) {
+  const struct {
+    const char* thread;
+    std::function<void()> failure;
+    const char* line;
+  } cases[] = {
+      {"sound thread", [] { throw std::bad_alloc(); },
+       "imcalc: the sound thread stopped on an unexpected error: std::bad_alloc\n"},
+      {"window thread", [] { throw 42; },
+       "imcalc: the window thread stopped on an unexpected exception of unknown type\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.thread);
+    HeadlessConsole hc;
+    hc.console.printer_print_text("LAST LINE", true);
+    ProgramOutcome outcome;
+    std::ostringstream errors;
+    std::thread other([&] {
+      try {
+        c.failure();
+      } catch (...) {
+        end_on_failure(c.thread, std::current_exception(), hc.requests, outcome, errors);
+      }
+    });
+    other.join();
+    EXPECT_EQ(errors.str(), c.line);
+    EXPECT_TRUE(hc.requests.close_requested());
+    // The program thread then stops at a check point, as asked.
+    hc.requests.request_stop();
+    run_program_thread(
+        hc.console, hc.requests, outcome, [&] { hc.console.check_point(); }, errors);
+    EXPECT_EQ(errors.str(), c.line) << "the program's own stop adds nothing";
     BackgroundDuties end{BackgroundDuties::Wiring{hc.printer_page,
                                                   hc.requests,
                                                   hc.clock,

@@ -2,17 +2,48 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
+
+// While set, every allocation made on the thread named "sound" fails, as if memory ran out
+// there.
+std::atomic<bool> sound_allocations_fail{false};
+
+void* operator new(std::size_t size) {
+  if (sound_allocations_fail.load()) {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    if (std::strcmp(name, "sound") == 0) throw std::bad_alloc();
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+// The replacement's own pair: GCC takes malloc's memory freed here for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+#pragma GCC diagnostic pop
 
 namespace imcalc {
 namespace {
@@ -25,10 +56,21 @@ std::string sleeping_in(pid_t thread) {
   return where;
 }
 
-// A sound device that never opens (OpenAL Soft's wave file a FIFO that nobody reads) must not
-// hold the close at the end of the program: the close returns while the open still waits,
-// and the open closes its device itself once it ends.
-TEST(OpenAlBeeper, CloseDoesNotWaitForAnOpenThatNeverEnds) {
+// The thread of this process named `name`; 0 when there is none.
+pid_t thread_named(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string comm_name;
+    std::getline(comm, comm_name);
+    if (comm_name == name) return static_cast<pid_t>(std::stol(task.path().filename()));
+  }
+  return 0;
+}
+
+// A sound device that never opens (OpenAL Soft's wave file a FIFO that nobody reads) must hold
+// neither a tone nor the close at the end of the program: both return while the open still
+// waits, and the sound thread closes the device itself once the open ends.
+TEST(OpenAlBeeper, NeitherAToneNorTheCloseWaitsForAnOpenThatNeverEnds) {
   char dir[] = "/tmp/imcalc-beeper.XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string fifo = std::string(dir) + "/held.wav";
@@ -39,25 +81,29 @@ TEST(OpenAlBeeper, CloseDoesNotWaitForAnOpenThatNeverEnds) {
   setenv("ALSOFT_CONF", conf.c_str(), 1);
   prepare_sound_environment();
 
-  OpenAlBeeper beeper;
-  std::promise<pid_t> opener_id;
-  // Joined on any way out, so that a failed assertion below is reported, not a terminate.
-  std::jthread opener([&] {
-    opener_id.set_value(static_cast<pid_t>(syscall(SYS_gettid)));
+  {
+    OpenAlBeeper beeper;
     beeper.open();
-  });
-  const pid_t opener_thread = opener_id.get_future().get();
-  for (int i = 0; i < 1000 && sleeping_in(opener_thread) != "wait_for_partner"; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid_t sound_thread = 0;
+    for (int i = 0;
+         i < 1000 && (sound_thread == 0 || sleeping_in(sound_thread) != "wait_for_partner"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (sound_thread == 0) sound_thread = thread_named("sound");
+    }
+    ASSERT_NE(sound_thread, 0) << "no sound thread";
+    // Hang detectors, not measures: a tone or a close held by the open never returns at all.
+    std::future<void> tone = std::async(std::launch::async, [&] {
+      beeper.start_tone();
+      beeper.tone_over();
+    });
+    EXPECT_EQ(tone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    std::future<void> close = std::async(std::launch::async, [&] { beeper.close(); });
+    EXPECT_EQ(close.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    tone.wait();
+    close.wait();
   }
-  std::future<void> tone = std::async(std::launch::async, [&] { beeper.start_tone(); });
-  std::future<void> close = std::async(std::launch::async, [&] { beeper.close(); });
-  // A hang detector, not a measure: a close held by the open never returns at all.
-  EXPECT_EQ(close.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_EQ(tone.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-      << "a tone waiting for the open ends at the close";
 
-  // Now the device opens, and the open shows it was under way all along.
+  // Now the device opens, and the sound thread, left behind, closes it: the wave file ends.
   const int reader = ::open(fifo.c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
   std::string wave;
@@ -66,10 +112,11 @@ TEST(OpenAlBeeper, CloseDoesNotWaitForAnOpenThatNeverEnds) {
     wave.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(reader);
-  opener.join();
-  close.wait();
-  tone.wait();
   EXPECT_EQ(wave.substr(0, 4), "RIFF");
+  for (int i = 0; i < 1000 && thread_named("sound") != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(thread_named("sound"), 0) << "the sound thread ends once the device is closed";
   unlink(fifo.c_str());
   unlink(conf.c_str());
   rmdir(dir);
@@ -85,23 +132,53 @@ TEST(OpenAlBeeper, TheDeviceRestsBetweenTones) {
   setenv("ALSOFT_CONF", conf.c_str(), 1);
   prepare_sound_environment();
 
+  // The sound thread does the work: each state is waited for, with a hang detector.
+  const auto eventually = [](const std::function<bool()>& holds) {
+    for (int i = 0; i < 1000 && !holds(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return holds();
+  };
   OpenAlBeeper beeper;
   beeper.open();
-  EXPECT_TRUE(beeper.resting()) << "before the first tone";
+  EXPECT_TRUE(eventually([&] { return beeper.resting(); })) << "before the first tone";
   beeper.start_tone();
-  EXPECT_FALSE(beeper.resting());
+  EXPECT_TRUE(eventually([&] { return !beeper.resting(); })) << "the tone";
   beeper.tone_over();
-  // A hang detector, not a measure: the rest comes a fraction of a second after the tone.
-  for (int i = 0; i < 1000 && !beeper.resting(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(beeper.resting()) << "after the tone";
+  EXPECT_TRUE(eventually([&] { return beeper.resting(); })) << "after the tone";
   beeper.start_tone();
-  EXPECT_FALSE(beeper.resting()) << "the next tone";
+  EXPECT_TRUE(eventually([&] { return !beeper.resting(); })) << "the next tone";
   beeper.close();
   EXPECT_FALSE(beeper.resting());
   unlink(conf.c_str());
   rmdir(dir);
+}
+
+// Memory that runs out on the sound thread: the failure is handed to the program's hook (which
+// ends it in order), and the beep goes silent without holding anyone.
+TEST(OpenAlBeeper, AFailureOnTheSoundThreadIsHandedOn) {
+  std::atomic<bool> handed_on{false};
+  std::exception_ptr failure;
+  OpenAlBeeper beeper;
+  beeper.on_failure([&](std::exception_ptr thrown) {
+    failure = thrown;
+    handed_on = true;
+  });
+  sound_allocations_fail = true;
+  beeper.open();
+  for (int i = 0; i < 2000 && !handed_on; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sound_allocations_fail = false;
+  ASSERT_TRUE(handed_on);
+  EXPECT_THROW(std::rethrow_exception(failure), std::bad_alloc);
+  // A hang detector, not a measure.
+  std::future<void> after = std::async(std::launch::async, [&] {
+    beeper.start_tone();
+    beeper.tone_over();
+    beeper.close();
+  });
+  EXPECT_EQ(after.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ function(imcalc_window_case group case timeout)
 endfunction()
 
 foreach(case IN ITEMS geometry first_screen echo pause pause_holds_picture alt_f4 close_button ctrl_break
-                      ctrl_scroll_lock error_box_no error_box_yes beep beep_without_device
+                      ctrl_scroll_lock error_box_no error_box_yes beep sound_server_stopped beep_without_device
                       window_hints window_leaves_at_close blink_steady resize unmanaged_position display_none
                       display_unset display_without_glx)
   imcalc_window_case(window ${case} ${system_timeout})

@@ -2,7 +2,11 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <stdexcept>
+
 #include "devices/glut_window.h"
+#include "devices/window_boxes.h"
 #include "devices/x11_keys.h"
 
 namespace imcalc {
@@ -53,6 +57,23 @@ TEST(WindowKeys, X11KeysThatHoldOrEndTheProgram) {
   for (const Case& c : cases) {
     EXPECT_EQ(command_from_x11_key(c.keysym, c.ctrl), c.command) << c.keysym << " " << c.ctrl;
   }
+}
+
+// What the window's work throws on the main thread (called by freeglut, which is C) reaches the
+// window's failure hook, which ends the program in order, instead of unwinding into freeglut.
+TEST(WindowFailures, AThrowInTheWindowsWorkReachesItsHook) {
+  Requests requests;
+  KeyBuffer buffer;
+  KeyInput keys{buffer, requests};
+  SharedScreen screen;
+  WindowBoxes boxes{requests};
+  GlutWindow window{screen, keys, boxes, requests};
+  std::exception_ptr handed_on;
+  window.on_failure([&](std::exception_ptr failure) { handed_on = failure; });
+  guarded([] { throw std::runtime_error("no memory for the box"); });
+  ASSERT_TRUE(handed_on);
+  EXPECT_THROW(std::rethrow_exception(handed_on), std::runtime_error);
+  window.on_failure(nullptr);
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ sound_server_stop() {
     sound_record_pid=""
   fi
   if [ -n "$sound_server_pid" ]; then
+    # A server that a test stopped takes no signal but SIGKILL until it goes on.
+    kill -CONT "$sound_server_pid" 2> /dev/null
     kill "$sound_server_pid" 2> /dev/null
     wait "$sound_server_pid" 2> /dev/null
     sound_server_pid=""

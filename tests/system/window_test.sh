@@ -399,6 +399,44 @@ case $case_name in
     awk -v p="$peak" 'BEGIN { exit !(p > 0.99) }' || fail "peak $peak"
     awk -v d="$difference" 'BEGIN { exit !(d == 0) }' || fail "channels differ by $difference"
     ;;
+  sound_server_stopped)
+    # A sound server that stops answering (SIGSTOP) after a beep, before a beep, or before the
+    # program starts: keys still echo, a beep is silent, and the close ends within 6 s with
+    # exit code 0 and the pending sheet printed.
+    . "$scripts/sound_server.sh"
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    sound_server_start "$work"
+    sheets=0
+    for point in after_beep before_beep before_start; do
+      echo "the sound server stopped $point"
+      [ "$point" = before_start ] && kill -STOP "$sound_server_pid"
+      start_app
+      # After the opening screens, Enter alone for the first transmitter: rejected with a
+      # beep; then a report of one sheet.
+      answers=("" "" "" "${report_answers[@]:2}")
+      typed=""
+      for i in "${!answers[@]}"; do
+        [ "$i" -eq 2 ] && [ "$point" = before_beep ] && kill -STOP "$sound_server_pid"
+        [ -n "${answers[$i]}" ] && xdotool type --delay 5 "${answers[$i]}"
+        xdotool key Return
+        typed="$typed${answers[$i]}\\n"
+        expect_screen "$typed"
+        [ "$i" -eq 2 ] && [ "$point" = after_beep ] && { sleep 0.5; kill -STOP "$sound_server_pid"; }
+      done
+      xdotool key alt+F4
+      start_ms=$(date +%s%3N)
+      while kill -0 "$app_pid" 2> /dev/null && [ $(($(date +%s%3N) - start_ms)) -lt 6000 ]; do sleep 0.02; done
+      took_ms=$(($(date +%s%3N) - start_ms))
+      kill -0 "$app_pid" 2> /dev/null && fail "stopped $point: still there ${took_ms} ms after Alt+F4"
+      echo "the close took ${took_ms} ms"
+      expect_exit 0
+      sheets=$((sheets + 1))
+      cups_queue_wait_for "$work" "$sheets"
+      [ "$(ls "$work/out" | grep -c '\.pdf$')" -eq "$sheets" ] || fail "stopped $point: the pending sheet was not printed"
+      kill -CONT "$sound_server_pid"
+    done
+    ;;
   beep_without_device)
     # A sound device that cannot be opened: the beep is silent and nothing is printed.
     printf '[general]\ndrivers = alsa\n[alsa]\ndevice = imcalc-no-such-device\n' > "$work/alsoft.conf"
