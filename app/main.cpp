@@ -22,16 +22,24 @@
 #include "platform/printer_page.h"
 #include "platform/program_thread.h"
 #include "platform/real_clock.h"
+#include "platform/spool_queue.h"
 
 namespace {
 
 class ExitingProcessEnd : public imcalc::ProcessEnd {
  public:
-  // Other threads are still running: no destructors, no exit handlers.
+  explicit ExitingProcessEnd(imcalc::Spooler& sheets) : sheets_(sheets) {}
+  // The sheets handed to the printing system go out first, in the sheets' time, also at a
+  // critical error's end. Other threads are still running: no destructors, no exit handlers.
   [[noreturn]] void exit_now(int code) override {
+    sheets_.end_sends_within(imcalc::BackgroundDuties::sheets_end_ms);
+    sheets_.finish();
     std::fflush(nullptr);
     std::_Exit(code);
   }
+
+ private:
+  imcalc::Spooler& sheets_;
 };
 
 // What a desktop sends at logout or a terminal at Ctrl+C or hang-up: each is a close, so the
@@ -100,8 +108,9 @@ int main(int argc, char** argv) {
   static KeyWaits key_waits;
   static OpenAlBeeper beeper;
   static WindowBoxes boxes{requests};
-  static ExitingProcessEnd process_end;
-  static CupsSpooler spooler;
+  static CupsSpooler cups;
+  static SpoolQueue spooler{cups, clock, std::cerr};
+  static ExitingProcessEnd process_end{spooler};
   static PrinterPage printer_page{clock, spooler, &requests.doorbell()};
   static Console console{ConsoleDevices{
       requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};
@@ -119,6 +128,14 @@ int main(int argc, char** argv) {
   // From here on the end is the orderly end, which the background thread carries out.
   display_loss_closes_program(requests);
   signal_requests.store(&requests);
+  std::thread([] {
+    name_this_thread("spool");
+    try {
+      spooler.run();
+    } catch (...) {
+      end_on_failure("spool thread", std::current_exception(), requests, program, std::cerr);
+    }
+  }).detach();
   std::thread([] {
     name_this_thread("program");
     // However the program stops, the process ends in order.

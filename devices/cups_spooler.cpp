@@ -275,32 +275,47 @@ void CupsSpooler::end_sends_within(int ms) {
   std::atomic_ref<int>(connect_cancel_).store(1, std::memory_order_release);
 }
 
-void CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
+PrintOutcome CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
+  const PrintOutcome outcome = try_sheet(sheet, job_name);
+  if (outcome == PrintOutcome::taken || outcome == PrintOutcome::out_of_memory) return outcome;
+  // A sheet whose time ran out says so, whatever failed first: the end of the program's, or
+  // its own.
+  if (clock_.now_ms() >= sends_end_ms_.load(std::memory_order_relaxed)) {
+    return PrintOutcome::out_of_time;
+  }
+  if (link_->patience.ms_left() == 0) return PrintOutcome::timed_out;
+  return outcome;
+}
+
+PrintOutcome CupsSpooler::try_sheet(const Sheet& sheet, std::string_view job_name) {
   try {
     const SigpipeBlock block_sigpipe;
     const SheetPatience& patience = link_->patience;
     link_->patience.start_sheet(clock_.now_ms() + sheet_ms);
-    if (patience.ms_left() == 0) return;
+    if (patience.ms_left() == 0) return PrintOutcome::out_of_time;
     const std::string server = calls_.server_for_sheet();
     bool reused = link_->http && server == link_->server && calls_.still_open(link_->http.get());
     if (!reused) link_->http.reset();
     for (;;) {
       if (!link_->http) {
-        if (!connect()) return;
+        if (!connect()) return PrintOutcome::no_server;
         link_->server = server;
       }
-      const Outcome outcome = send_on(sheet, job_name);
-      if (outcome == Outcome::sent) return;
+      const PrintOutcome outcome = send_on(sheet, job_name);
+      if (outcome == PrintOutcome::taken) return outcome;
       // A connection that failed or gave up a sheet is not trusted with the next.
       link_->http.reset();
       // The server may have dropped a kept connection just as the sheet began: a sheet it
       // has not taken gets one new connection.
-      if (outcome == Outcome::lost || !reused || patience.ms_left() == 0) return;
+      if (outcome != PrintOutcome::no_destination || !reused || patience.ms_left() == 0) {
+        return outcome;
+      }
       reused = false;
     }
   } catch (const std::bad_alloc&) {
     // The sheet is lost, like any other failure to print it.
     link_->http.reset();
+    return PrintOutcome::out_of_memory;
   }
 }
 
@@ -318,29 +333,31 @@ bool CupsSpooler::connect() {
   }
 }
 
-CupsSpooler::Outcome CupsSpooler::send_on(const Sheet& sheet, std::string_view job_name) {
+PrintOutcome CupsSpooler::send_on(const Sheet& sheet, std::string_view job_name) {
   http_t* http = link_->http.get();
   const Patience& patience = link_->patience;
   const Dest dest(calls_.default_dest(http), {&calls_});
-  if (!dest) return Outcome::not_taken;
+  if (!dest) return PrintOutcome::no_destination;
   const DestInfo info(calls_.copy_dest_info(http, dest.get()), {&calls_});
-  if (!info) return Outcome::not_taken;
+  if (!info) return PrintOutcome::no_destination;
   cups_size_t media{};
-  if (!calls_.media_default(http, dest.get(), info.get(), media)) return Outcome::not_taken;
+  if (!calls_.media_default(http, dest.get(), info.get(), media))
+    return PrintOutcome::no_destination;
   const std::optional<std::string> pdf = make_sheet_pdf(sheet, media);
-  if (!pdf) return Outcome::lost;
+  if (!pdf) return PrintOutcome::no_pdf;
   const std::string name(job_name);
   int job_id = 0;
   // Past this point the server may hold a job of the sheet: no second try.
-  if (!calls_.create_job(http, dest.get(), info.get(), name.c_str(), job_id)) return Outcome::lost;
+  if (!calls_.create_job(http, dest.get(), info.get(), name.c_str(), job_id))
+    return PrintOutcome::not_taken;
   if (calls_.start_document(http, dest.get(), info.get(), job_id, name.c_str())) {
     const bool written = calls_.write_data(http, pdf->data(), pdf->size());
     // The document's request is ended either way; only a whole one counts.
-    if (calls_.finish_document(http, dest.get(), info.get()) && written) return Outcome::sent;
+    if (calls_.finish_document(http, dest.get(), info.get()) && written) return PrintOutcome::taken;
   }
   // A server that has stopped answering would not hear the cancel either.
   if (patience.ms_left() > 0) calls_.cancel_job(http, dest.get(), job_id);
-  return Outcome::lost;
+  return PrintOutcome::not_taken;
 }
 
 }  // namespace imcalc

@@ -14,10 +14,10 @@ class CupsCalls;
 // The machine's steady clock.
 Clock& machine_clock();
 
-// Sends each sheet as one PDF job to the CUPS default destination of the moment. Every
-// failure is silent and loses only that sheet; nothing waits for the printer itself, and a
-// server that does not answer, or whose name is not found, costs a sheet at most `sheet_ms`,
-// after which it is dropped.
+// Sends each sheet as one PDF job to the CUPS default destination of the moment. A failure
+// loses only that sheet, and says why; nothing waits for the printer itself, and a server that
+// does not answer, or whose name is not found, costs a sheet at most `sheet_ms`, after which
+// it is dropped.
 // The connection to the server is kept from one sheet to the next while it serves them.
 class CupsSpooler : public Spooler {
  public:
@@ -32,15 +32,16 @@ class CupsSpooler : public Spooler {
   CupsSpooler& operator=(const CupsSpooler&) = delete;
 
   // One send at a time (the printer page's lock), on any thread.
-  void send_sheet(const Sheet& sheet, std::string_view job_name) override;
+  PrintOutcome send_sheet(const Sheet& sheet, std::string_view job_name) override;
   // Any thread: every send, the one in flight and those to come, gives up `ms` from now at
   // the latest. A later call sets a new limit, also a later one.
   void end_sends_within(int ms) override;
 
  private:
   struct Link;
-  enum class Outcome { sent, not_taken, lost };
-  Outcome send_on(const Sheet& sheet, std::string_view job_name);
+  PrintOutcome try_sheet(const Sheet& sheet, std::string_view job_name);
+  // no_destination: the server took nothing of the sheet, which may be tried once more.
+  PrintOutcome send_on(const Sheet& sheet, std::string_view job_name);
   // Makes the kept connection anew; false when none could be made in time.
   bool connect();
 

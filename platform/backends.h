@@ -79,15 +79,56 @@ struct Sheet {
   std::span<const std::string> lines;
 };
 
+// What became of a sheet sent to the printing system.
+enum class PrintOutcome {
+  taken,
+  no_server,
+  timed_out,
+  no_destination,
+  not_taken,
+  no_pdf,
+  out_of_memory,
+  out_of_time,
+  queue_full,
+};
+
+// Why a sheet was not printed, for the line that says so; empty for a sheet taken.
+constexpr std::string_view print_failure(PrintOutcome outcome) {
+  switch (outcome) {
+    case PrintOutcome::taken:
+      return {};
+    case PrintOutcome::no_server:
+      return "no print server could be reached";
+    case PrintOutcome::timed_out:
+      return "the print server did not answer in time";
+    case PrintOutcome::no_destination:
+      return "the print server has no default destination to print on";
+    case PrintOutcome::not_taken:
+      return "the print server did not take it";
+    case PrintOutcome::no_pdf:
+      return "its PDF could not be made";
+    case PrintOutcome::out_of_memory:
+      return "memory ran out";
+    case PrintOutcome::out_of_time:
+      return "the program ended before the print server took it";
+    case PrintOutcome::queue_full:
+      return "the spool queue was full";
+  }
+  return "it was lost";
+}
+
 // The print spooler behind the printer page.
 class Spooler {
  public:
   virtual ~Spooler() = default;
-  // Sends one sheet as one print job named `job_name` to the default printer of the moment.
-  // Failures are silent: the sheet is lost and nothing is reported.
-  virtual void send_sheet(const Sheet& sheet, std::string_view job_name) = 0;
-  // Any thread, at the orderly end: sends in flight and to come give up within `ms`.
+  // Sends one sheet as one print job named `job_name` to the default printer of the moment,
+  // or hands it to whatever does; whether the sheet was taken, and if not, why.
+  virtual PrintOutcome send_sheet(const Sheet& sheet, std::string_view job_name) = 0;
+  // Any thread, at the end of the program: sends in flight and to come give up within `ms`.
   virtual void end_sends_within(int /*ms*/) {}
+  // At the end of the program: returns once every sheet handed over has been sent or given
+  // up, which the limit of end_sends_within bounds.
+  virtual void finish() {}
 };
 
 // Ends the process. The windowed program exits; the transcript driver writes its end line.

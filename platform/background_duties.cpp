@@ -61,19 +61,20 @@ void BackgroundDuties::run() {
   }
 }
 
-// Against a print server that does not answer, the program thread may be in a send (a form
-// feed) holding the page, and the last page needs a send of its own: each gets a part of
-// the time. A server that answers finishes long before either limit.
+// The program thread never waits for the print server, so it stops at once; the sheets
+// handed to the printing system, the last page with them, then have what is left of the
+// sheets' time.
 void BackgroundDuties::orderly_end() {
   const std::int64_t start_ms = wiring_.clock.now_ms();
   if (wiring_.closing) wiring_.closing();
-  wiring_.spooler.end_sends_within(sends_in_flight_ms);
   wiring_.requests.request_stop();
   // The program thread rings as it stops.
   wait_until(wiring_.clock, wiring_.requests.doorbell(), start_ms + program_stop_wait_ms,
              [this] { return wiring_.program.stopped.load(std::memory_order_acquire); });
-  wiring_.spooler.end_sends_within(last_send_ms);
   wiring_.printer_page.send_if_pending();
+  const std::int64_t sheets_left_ms = start_ms + sheets_end_ms - wiring_.clock.now_ms();
+  wiring_.spooler.end_sends_within(static_cast<int>(std::max<std::int64_t>(sheets_left_ms, 0)));
+  wiring_.spooler.finish();
   wiring_.beeper.close();
   wiring_.process_end.exit_now(wiring_.program.exit_code.load(std::memory_order_acquire));
   std::abort();  // exit_now never returns

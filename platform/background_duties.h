@@ -22,22 +22,21 @@ class BackgroundDuties {
  public:
   // While the screen keeps changing (a listing), it is refreshed at most once in this time.
   static constexpr int refresh_interval_ms = 16;
-  // The orderly end's bounds, from the moment it starts: a send in flight gives up after the
-  // first, the wait for the program thread after the second, and the last page has the
-  // third of its own, so that the process ends within 6 s of a close.
-  static constexpr int sends_in_flight_ms = 2500;
+  // The orderly end's bounds, from the moment it starts: the wait for the program thread ends
+  // after the first, and the sheets handed to the printing system, the last page with them,
+  // are sent or given up by the second; the sound device then has half a second to close,
+  // so that the process ends within 6 s of a close.
   static constexpr int program_stop_wait_ms = 3000;
-  static constexpr int last_send_ms = 2500;
-  static_assert(sends_in_flight_ms <= program_stop_wait_ms);
-  // Half a second spare for the rest of the end.
-  static_assert(program_stop_wait_ms + last_send_ms <= 5500);
+  static constexpr int sheets_end_ms = 5000;
+  static_assert(program_stop_wait_ms < sheets_end_ms);
+  static_assert(sheets_end_ms + 500 <= 5500);
 
   struct Wiring {
     PrinterPage& printer_page;
     Requests& requests;
     Clock& clock;
     Beeper& beeper;
-    // The printer page's spooler, hurried at the orderly end.
+    // What the printer page hands its sheets to, finished at the orderly end.
     Spooler& spooler;
     ProcessEnd& process_end;
     // Set once the program thread has left `Console::run_program`, with the exit code.

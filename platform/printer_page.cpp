@@ -80,18 +80,39 @@ void PrinterPage::make_page() {
   for (std::string& line : lines_) line.assign(page_columns, ' ');
 }
 
-void PrinterPage::draw(std::uint8_t ch) {
+namespace {
+
+// One character in its cell of a sheet's image, over whatever the cell held.
+void draw_cell(std::uint8_t* pixels, int line, int column, std::uint8_t ch) {
   const Glyph& glyph = glyph_8x16(ch);
-  const int left_px = (column_ - 1) * cell_width_px;
-  const int top_px = (line_ - 1) * cell_height_px;
+  const int left_px = (column - 1) * cell_width_px;
+  const int top_px = (line - 1) * cell_height_px;
   for (int row = 0; row < cell_height_px; ++row) {
     const unsigned bits = glyph[static_cast<std::size_t>(row)];
-    std::uint8_t* out =
-        pixels_.data() + static_cast<std::size_t>(top_px + row) * sheet_width_px + left_px;
+    std::uint8_t* out = pixels + static_cast<std::size_t>(top_px + row) * sheet_width_px + left_px;
     for (int x = 0; x < cell_width_px; ++x) {
       out[x] = (bits & (0x80u >> x)) != 0 ? black : white;
     }
   }
+}
+
+}  // namespace
+
+void draw_sheet_image(std::span<const std::string> lines, std::vector<std::uint8_t>& pixels) {
+  pixels.assign(static_cast<std::size_t>(sheet_width_px) * sheet_height_px, white);
+  for (int line = 1; line <= page_lines && line <= static_cast<int>(lines.size()); ++line) {
+    const std::string& text = lines[static_cast<std::size_t>(line - 1)];
+    for (int column = 1; column <= page_columns && column <= static_cast<int>(text.size());
+         ++column) {
+      const auto ch = static_cast<std::uint8_t>(text[static_cast<std::size_t>(column - 1)]);
+      // A cell never drawn holds a space, whose glyph is blank.
+      if (ch != ' ') draw_cell(pixels.data(), line, column, ch);
+    }
+  }
+}
+
+void PrinterPage::draw(std::uint8_t ch) {
+  draw_cell(pixels_.data(), line_, column_, ch);
   lines_[static_cast<std::size_t>(line_ - 1)][static_cast<std::size_t>(column_ - 1)] =
       static_cast<char>(ch);
   pending_ = true;

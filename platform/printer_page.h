@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "platform/backends.h"
 
 namespace imcalc {
+
+// A sheet's image drawn from its characters alone, as the printer page draws them: each of its
+// page_lines lines of page_columns characters in its cells, black on white.
+void draw_sheet_image(std::span<const std::string> lines, std::vector<std::uint8_t>& pixels);
 
 // The printer page: 80 columns by 60 lines of 8 x 16 black characters on white, one page
 // for the whole run, sent to the spooler sheet by sheet.

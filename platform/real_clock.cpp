@@ -1,5 +1,6 @@
 #include "platform/real_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -20,7 +21,8 @@ void RealClock::sleep_until_rung(const Doorbell& bell, std::uint64_t seen,
     bell.wait(seen);
     return;
   }
-  const std::int64_t left_ms = *deadline_ms - now_ms();
+  // At most an hour a sleep, so that a far deadline fits; the waiter sleeps again.
+  const std::int64_t left_ms = std::min<std::int64_t>(*deadline_ms - now_ms(), 3'600'000);
   if (left_ms > 0) bell.wait_ms(seen, static_cast<int>(left_ms));
 }
 

@@ -29,9 +29,11 @@ class ClosingBeeper : public CountingBeeper {
 class HurriedSpooler : public Spooler {
  public:
   explicit HurriedSpooler(Clock& clock) : clock_(clock) {}
-  void send_sheet(const Sheet&, std::string_view) override {}
+  PrintOutcome send_sheet(const Sheet&, std::string_view) override { return PrintOutcome::taken; }
   void end_sends_within(int ms) override { limits.emplace_back(clock_.now_ms(), ms); }
+  void finish() override { ++finishes; }
   std::vector<std::pair<std::int64_t, int>> limits;
+  int finishes = 0;
 
  private:
   Clock& clock_;
@@ -95,9 +97,9 @@ TEST_F(BackgroundDutiesTest, OrderlyEndWaitsForTheProgramThread) {
   EXPECT_EQ(beeper.closes, 1);
 }
 
-// A program thread held by a device: the end goes on after a bounded wait, and the spooler
-// is told at the start how long a send in flight may take and then how long the last one
-// has, so that the whole end fits in 6 s.
+// A program thread held by a device: the end goes on after a bounded wait, the last page is
+// handed over, and the printing system is told how long its sheets have left and finished,
+// so that the whole end fits in 6 s.
 TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop) {
   headless.console.printer_print_text("LAST LINE", true);
   close_and_end();
@@ -106,9 +108,10 @@ TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop)
   EXPECT_EQ(beeper.closes, 1);
   using Limit = std::pair<std::int64_t, int>;
   const std::vector<Limit> limits = {
-      {0, BackgroundDuties::sends_in_flight_ms},
-      {BackgroundDuties::program_stop_wait_ms, BackgroundDuties::last_send_ms}};
+      {BackgroundDuties::program_stop_wait_ms,
+       BackgroundDuties::sheets_end_ms - BackgroundDuties::program_stop_wait_ms}};
   EXPECT_EQ(hurried.limits, limits);
+  EXPECT_EQ(hurried.finishes, 1);
   EXPECT_EQ(closings, 1) << "the window is told at once";
 }
 

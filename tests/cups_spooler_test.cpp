@@ -157,8 +157,9 @@ TEST(CupsSpooler, OneJobNamedDocumentHoldingOnePdfPage) {
 }
 
 // Whether a call fails, throws bad_alloc or stalls until the sheet is given up, the sheet
-// is lost silently and all it took is released; a stalled server hears no cancel.
-TEST(CupsSpooler, EveryFailureIsSilentAndReleasesWhatItTook) {
+// is lost, the spooler says why (it writes nothing itself) and all it took is released; a
+// stalled server hears no cancel.
+TEST(CupsSpooler, EveryFailureSaysWhyAndReleasesWhatItTook) {
   using How = FakeCups::How;
   struct Case {
     Step fails;
@@ -203,9 +204,17 @@ TEST(CupsSpooler, EveryFailureIsSilentAndReleasesWhatItTook) {
       cups.fails = c.fails;
       cups.how = how;
       CupsSpooler spooler(cups, &cups.clock);
+      // Why the sheet was lost: memory, time, or the step's own failure.
+      PrintOutcome expected = how == How::throws         ? PrintOutcome::out_of_memory
+                              : how == How::stalls       ? PrintOutcome::timed_out
+                              : c.fails == Step::connect ? PrintOutcome::no_server
+                              : c.fails <= Step::media   ? PrintOutcome::no_destination
+                                                         : PrintOutcome::not_taken;
       testing::internal::CaptureStderr();
-      EXPECT_NO_THROW(spooler.send_sheet(Page{}.sheet(), "Document"));
+      PrintOutcome outcome = PrintOutcome::taken;
+      EXPECT_NO_THROW(outcome = spooler.send_sheet(Page{}.sheet(), "Document"));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_EQ(outcome, expected);
       EXPECT_EQ(cups.calls, c.calls);
       if (how == How::stalls) {
         EXPECT_EQ(cups.clock.now_ms(), CupsSpooler::sheet_ms);

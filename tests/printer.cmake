@@ -1,6 +1,7 @@
 imcalc_unit_test(printer_test
   printer_page_test.cpp
   printed_report_test.cpp
+  spool_queue_test.cpp
 )
 
 if(IMCALC_WINDOW)

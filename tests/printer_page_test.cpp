@@ -255,7 +255,7 @@ class SharedClock : public Clock {
 // Holds every send until the test lets it go, and records what each send saw.
 class GateSpooler : public Spooler {
  public:
-  void send_sheet(const Sheet& sheet, std::string_view) override {
+  PrintOutcome send_sheet(const Sheet& sheet, std::string_view) override {
     std::unique_lock guard(mutex_);
     seen_at_start.emplace_back(sheet.lines.begin(), sheet.lines.end());
     inside_ = true;
@@ -263,6 +263,7 @@ class GateSpooler : public Spooler {
     changed_.wait(guard, [this] { return released_; });
     seen_at_end.emplace_back(sheet.lines.begin(), sheet.lines.end());
     inside_ = false;
+    return PrintOutcome::taken;
   }
   void wait_until_inside() {
     std::unique_lock guard(mutex_);

@@ -38,7 +38,8 @@ foreach(case IN ITEMS geometry first_screen echo pause pause_holds_picture alt_f
   imcalc_window_case(window ${case} ${system_timeout})
 endforeach()
 # The window through a report to the spooler.
-foreach(case IN ITEMS report_to_pdf report_close report_without_printer report_stalled_server)
+foreach(case IN ITEMS report_to_pdf report_close report_without_printer report_stalled_server
+                      report_server_unresponsive)
   imcalc_window_case(report ${case} ${system_timeout})
 endforeach()
 # Ends from outside with a sheet pending: the display lost ten times over, the termination

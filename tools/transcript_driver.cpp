@@ -257,7 +257,7 @@ void TranscriptDriver::exit_now(int code) {
   throw Done{};
 }
 
-void TranscriptDriver::send_sheet(const Sheet& sheet, std::string_view job_name) {
+PrintOutcome TranscriptDriver::send_sheet(const Sheet& sheet, std::string_view job_name) {
   ++sheets_sent_;
   out_ << "--- sheet " << sheets_sent_ << " job=\"" << job_name << "\"\n";
   for (const std::string& line : sheet.lines) out_ << '|' << line << "|\n";
@@ -269,6 +269,7 @@ void TranscriptDriver::send_sheet(const Sheet& sheet, std::string_view job_name)
     pgm.write(reinterpret_cast<const char*>(sheet.pixels.data()),
               static_cast<std::streamsize>(sheet.pixels.size()));
   }
+  return PrintOutcome::taken;
 }
 
 void TranscriptDriver::fail(const ScriptItem& item, const std::string& what) {

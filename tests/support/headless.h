@@ -50,11 +50,12 @@ class CapturingSpooler : public Spooler {
     std::vector<std::string> lines;
     std::vector<std::uint8_t> pixels;
   };
-  void send_sheet(const Sheet& sheet, std::string_view job_name) override {
+  PrintOutcome send_sheet(const Sheet& sheet, std::string_view job_name) override {
     Job job{std::string(job_name), {sheet.lines.begin(), sheet.lines.end()}, {}};
     if (keep_pixels) job.pixels.assign(sheet.pixels.begin(), sheet.pixels.end());
     jobs.push_back(std::move(job));
     if (on_sheet) on_sheet(jobs.back());
+    return PrintOutcome::taken;
   }
   bool keep_pixels = false;
   std::vector<Job> jobs;

@@ -103,9 +103,10 @@ expect_screen() {
   fail "screen after keys '$keys': $verdict (screenshot kept as /tmp/imcalc-failed-$case_name.ppm)"
 }
 
-# Waits for the program to end; it must end with CODE and print nothing.
+# Waits for the program to end; it must end with CODE and print nothing, or on standard error
+# only lines that match the extended regular expression LINES.
 expect_exit() {
-  local code=$1 status
+  local code=$1 lines=${2:-} status
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2> /dev/null || break
     sleep 0.05
@@ -115,7 +116,11 @@ expect_exit() {
   status=$?
   app_pid=""
   [ "$status" -eq "$code" ] || fail "exit code $status, not $code"
-  [ -s "$work/stderr" ] && fail "standard error: $(cat "$work/stderr")"
+  if [ -n "$lines" ]; then
+    grep -qvE "$lines" "$work/stderr" && fail "standard error: $(grep -vE "$lines" "$work/stderr" | head -c 2000)"
+  else
+    [ -s "$work/stderr" ] && fail "standard error: $(cat "$work/stderr")"
+  fi
   [ -s "$work/stdout" ] && fail "standard output: $(cat "$work/stdout")"
   return 0
 }
@@ -485,14 +490,15 @@ case $case_name in
     xdotool key Return
     sleep 1
     "$wm_delete" "$window" || fail "could not send WM_DELETE_WINDOW"
-    expect_exit 0
+    # The sheets that found the spool queue full are not printed, and say so.
+    expect_exit 0 '^imcalc: sheet [0-9]+ was not printed: the spool queue was full$'
     jobs=$(jobs_known_to_cups)
     echo "$jobs sheets sent before the close ended the report"
     [ "$jobs" -ge 1 ] && [ "$jobs" -lt 5000 ] || fail "$jobs jobs"
     ;;
   report_without_printer)
     # No server at all, then a server with no such default destination: the report runs
-    # to the action menu the same way and nothing is printed or said. The test's server
+    # to the action menu the same way, nothing is printed and the lost sheet is one line. The test's server
     # is set up first so that no lpoptions of the machine or the user are read even then.
     . "$scripts/cups_queue.sh"
     cups_queue_start "$work"
@@ -502,13 +508,15 @@ case $case_name in
     type_answers "${report_answers[@]}"
     xdotool type 4
     xdotool key Return
-    expect_exit 0
+    expect_exit 0 '^imcalc: sheet 1 was not printed: no print server could be reached$'
+    [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "not one line: $(cat "$work/stderr")"
     export CUPS_SERVER=$test_server LPDEST=imcalc-no-such-queue
     start_app
     type_answers "${report_answers[@]}"
     xdotool type 4
     xdotool key Return
-    expect_exit 0
+    expect_exit 0 '^imcalc: sheet 1 was not printed: the print server has no default destination to print on$'
+    [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "not one line: $(cat "$work/stderr")"
     sleep 1
     [ "$(jobs_known_to_cups)" -eq 0 ] || fail "a job was printed: $(lpstat -W all -o)"
     [ -z "$(ls "$work/out")" ] || fail "a document arrived: $(ls "$work/out")"
@@ -697,8 +705,45 @@ case $case_name in
     took=$((($(date +%s%N) - start) / 1000000))
     echo "the close took $took ms"
     [ "$took" -le 6000 ] || fail "the process ended $took ms after the close"
-    expect_exit 0
+    # Sheets beyond the spool queue, those the server did not take and those left at the end.
+    expect_exit 0 '^imcalc: sheet [0-9]+ was not printed: '
+    echo "$(wc -l < "$work/stderr") sheets not printed"
     kill "$stalled_pid" 2> /dev/null
+    ;;
+  report_server_unresponsive)
+    # A print server that accepts and never answers, then one that accepts nothing (its queue
+    # of connections full): the report's two form feeds hand their sheets over at once, so the
+    # action menu follows at once and takes keys; the close ends within 6 s, and each of the
+    # report's three sheets is one line on standard error.
+    for kind in stalled full; do
+      python3 "$(dirname "$0")/stalled_server.py" "$work/$kind.sock" 150 $kind > "$work/$kind.out" &
+      stalled_pid=$!
+      for _ in $(seq 100); do grep -q ready "$work/$kind.out" && break; sleep 0.1; done
+      export CUPS_SERVER=$work/$kind.sock
+      start_app
+      # Order 9 around 150 MHz: 80 rows, two full sheets and a third with the end mark.
+      type_answers "" "" 150 0 0 0 0 150 2 9 ""
+      xdotool type P
+      start=$(date +%s%N)
+      xdotool key Return
+      expect_screen "${typed}P\\n"
+      took=$((($(date +%s%N) - start) / 1000000))
+      echo "$kind: the action menu showed $took ms after the Enter"
+      [ "$took" -le 1500 ] || fail "$kind: the action menu showed $took ms after the Enter"
+      xdotool type 2
+      expect_screen "${typed}P\\n2"
+      start=$(date +%s%N)
+      "$wm_delete" "$window" || fail "could not send WM_DELETE_WINDOW"
+      for _ in $(seq 400); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.02; done
+      took=$((($(date +%s%N) - start) / 1000000))
+      echo "$kind: the close took $took ms"
+      [ "$took" -le 6000 ] || fail "$kind: the process ended $took ms after the close"
+      expect_exit 0 '^imcalc: sheet [123] was not printed: '
+      cat "$work/stderr"
+      [ "$(cut -d' ' -f3 "$work/stderr" | sort | tr '\n' ' ')" = "1 2 3 " ] ||
+        fail "$kind: not one line for each of the three sheets: $(cat "$work/stderr")"
+      kill "$stalled_pid" 2> /dev/null
+    done
     ;;
   *)
     fail "unknown case $case_name"
