@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
   beeper.on_failure([](std::exception_ptr failure) {
     end_on_failure("sound thread", failure, requests, program, std::cerr);
   });
+  cups.on_failure([](std::exception_ptr failure) {
+    end_on_failure("lookup thread", failure, requests, program, std::cerr);
+  });
 
   // From here on the end is the orderly end, which the background thread carries out.
   display_loss_closes_program(requests);

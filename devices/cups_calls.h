@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,9 @@ class CupsCalls {
   virtual bool write_data(http_t* http, const char* data, std::size_t size) = 0;
   virtual bool finish_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) = 0;
   virtual void cancel_job(http_t* http, cups_dest_t* dest, int job_id) = 0;
+  // Before any connect: what a name's lookup thread does with a failure of its own (the
+  // lookup threw); by default, nothing.
+  virtual void on_lookup_failure(std::function<void(std::exception_ptr)> /*failed*/) {}
 };
 
 // The addresses of a server's name and port, as httpAddrGetList gives them; null when there

@@ -141,41 +141,82 @@ class LibCups : public CupsCalls {
     cupsCancelDestJob(http, dest, job_id);
   }
 
+  void on_lookup_failure(std::function<void(std::exception_ptr)> failed) override {
+    lookup_failed_ = std::move(failed);
+  }
+
  private:
   // The server's addresses, or null when the lookup fails, is cancelled or lasts past `end`.
+  // A lookup of the same name still under way from an earlier try is waited on rather than
+  // started again, so at most one is ever left behind.
   http_addrlist_t* look_up(const std::string& host, const std::string& port,
                            std::chrono::steady_clock::time_point end, int* cancel) {
     // A socket path is no name to look up.
     if (host.starts_with('/')) return httpAddrGetList(host.c_str(), AF_UNSPEC, port.c_str());
+    const std::string name = host + " " + port;
+    if (!under_way_ || under_way_name_ != name) {
+      give_up_lookup();
+      under_way_ = start_lookup(host, port);
+      if (!under_way_) return nullptr;
+      under_way_name_ = name;
+    }
+    const std::shared_ptr<PendingLookup> lookup = under_way_;
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    while (!lookup->done) {
+      const auto now = std::chrono::steady_clock::now();
+      // Left under way for the next try.
+      if (now >= end || cancelled(cancel)) return nullptr;
+      lookup->answered.wait_until(lock, std::min(end, now + cancel_check));
+    }
+    http_addrlist_t* addresses = std::exchange(lookup->addresses, nullptr);
+    lock.unlock();
+    under_way_.reset();
+    return addresses;
+  }
+
+  std::shared_ptr<PendingLookup> start_lookup(const std::string& host, const std::string& port) {
     auto lookup = std::make_shared<PendingLookup>();
     try {
-      std::thread([lookup, resolver = resolver_, host, port] {
-        http_addrlist_t* addresses = resolver(host, port);
-        const std::lock_guard<std::mutex> lock(lookup->mutex);
-        if (lookup->abandoned) {
-          httpAddrFreeList(addresses);
-          return;
+      std::thread([lookup, resolver = resolver_, failed = lookup_failed_, host, port] {
+        http_addrlist_t* addresses = nullptr;
+        std::exception_ptr failure;
+        try {
+          addresses = resolver(host, port);
+        } catch (...) {
+          failure = std::current_exception();
         }
-        lookup->addresses = addresses;
-        lookup->done = true;
+        {
+          const std::lock_guard<std::mutex> lock(lookup->mutex);
+          if (lookup->abandoned) {
+            httpAddrFreeList(addresses);
+          } else {
+            lookup->addresses = addresses;
+          }
+          lookup->done = true;
+        }
         lookup->answered.notify_one();
+        if (failure && failed) failed(failure);
       }).detach();
     } catch (const std::system_error&) {
       return nullptr;
     }
-    std::unique_lock<std::mutex> lock(lookup->mutex);
-    while (!lookup->done) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= end || cancelled(cancel)) {
-        lookup->abandoned = true;
-        return nullptr;
-      }
-      lookup->answered.wait_until(lock, std::min(end, now + cancel_check));
-    }
-    return lookup->addresses;
+    return lookup;
+  }
+
+  // The lookup under way is no longer wanted (another name is): its answer is freed.
+  void give_up_lookup() {
+    if (!under_way_) return;
+    const std::lock_guard<std::mutex> lock(under_way_->mutex);
+    under_way_->abandoned = true;
+    httpAddrFreeList(std::exchange(under_way_->addresses, nullptr));
+    under_way_ = nullptr;
   }
 
   Resolver resolver_;
+  std::function<void(std::exception_ptr)> lookup_failed_;
+  // Used by one send at a time: the lookup under way, and the name it looks up.
+  std::shared_ptr<PendingLookup> under_way_;
+  std::string under_way_name_;
 };
 
 // The sheet's patience: its own time, or less once the orderly end has set a limit.
@@ -269,6 +310,10 @@ CupsSpooler::CupsSpooler(CupsCalls& calls, Clock* clock)
                                         Connection(nullptr, {&calls_})})) {}
 
 CupsSpooler::~CupsSpooler() = default;
+
+void CupsSpooler::on_failure(std::function<void(std::exception_ptr)> failed) {
+  calls_.on_lookup_failure(std::move(failed));
+}
 
 void CupsSpooler::end_sends_within(int ms) {
   sends_end_ms_.store(clock_.now_ms() + ms, std::memory_order_relaxed);

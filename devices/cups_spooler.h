@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/backends.h"
 
@@ -36,6 +39,8 @@ class CupsSpooler : public Spooler {
   // Any thread: every send, the one in flight and those to come, gives up `ms` from now at
   // the latest. A later call sets a new limit, also a later one.
   void end_sends_within(int ms) override;
+  // Before the first send: what a name's lookup thread does with a failure of its own.
+  void on_failure(std::function<void(std::exception_ptr)> failed);
 
  private:
   struct Link;

@@ -11,8 +11,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +120,54 @@ TEST_F(LibCupsConnect, ALookupThatNeverAnswersIsLeftWhenTheTimeIsUp) {
   EXPECT_GE(took_ms, 299.0);
   EXPECT_LT(took_ms, 1300.0);
   EXPECT_EQ(asked(), std::vector<std::string>{"localhost " + refusing_.port()});
+}
+
+// A retry after a lookup that outlasted its try waits on that lookup instead of starting
+// another: however many sheets try, one lookup of the name is left behind; and an answer that
+// comes between two tries is the next try's.
+TEST_F(LibCupsConnect, ARetryWaitsOnTheLookupAlreadyUnderWay) {
+  {
+    const std::unique_ptr<CupsCalls> cups = libcups_calls_with(resolver(""));
+    const FixedPatience patience(50);
+    int cancel = 0;
+    for (int sheet = 0; sheet < 3; ++sheet) EXPECT_EQ(cups->connect(patience, &cancel), nullptr);
+    EXPECT_EQ(asked().size(), 1u);
+  }
+  {
+    const std::lock_guard<std::mutex> lock(held_->mutex);
+    held_->asked.clear();
+  }
+  const LoopbackPort listening(true);
+  const std::unique_ptr<CupsCalls> cups = libcups_calls_with(resolver(listening.port(), 300));
+  int cancel = 0;
+  EXPECT_EQ(cups->connect(FixedPatience(50), &cancel), nullptr);
+  http_t* http = cups->connect(FixedPatience(5000), &cancel);
+  ASSERT_NE(http, nullptr);
+  cups->close(http);
+  EXPECT_EQ(asked().size(), 1u);
+}
+
+// A lookup that throws is handed to the program's hook, which ends it in order; the sheet's
+// connect fails.
+TEST_F(LibCupsConnect, ALookupThatThrowsIsHandedOn) {
+  const std::unique_ptr<CupsCalls> cups =
+      libcups_calls_with([](const std::string&, const std::string&) -> http_addrlist_t* {
+        throw std::runtime_error("no memory for the name");
+      });
+  std::mutex lock;
+  std::condition_variable handed;
+  std::exception_ptr failure;
+  cups->on_lookup_failure([&](std::exception_ptr thrown) {
+    const std::lock_guard<std::mutex> guard(lock);
+    failure = thrown;
+    handed.notify_all();
+  });
+  int cancel = 0;
+  EXPECT_EQ(cups->connect(FixedPatience(5000), &cancel), nullptr);
+  std::unique_lock<std::mutex> guard(lock);
+  // A hang detector, not a measure.
+  ASSERT_TRUE(handed.wait_for(guard, std::chrono::seconds(20), [&] { return failure != nullptr; }));
+  EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
 }
 
 // The named port refuses: only the looked-up addresses reach the listening one.
