@@ -28,18 +28,11 @@ namespace {
 
 class ExitingProcessEnd : public imcalc::ProcessEnd {
  public:
-  explicit ExitingProcessEnd(imcalc::Spooler& sheets) : sheets_(sheets) {}
-  // The sheets handed to the printing system go out first, in the sheets' time, also at a
-  // critical error's end. Other threads are still running: no destructors, no exit handlers.
+  // Other threads are still running: no destructors, no exit handlers.
   [[noreturn]] void exit_now(int code) override {
-    sheets_.end_sends_within(imcalc::BackgroundDuties::sheets_end_ms);
-    sheets_.finish();
     std::fflush(nullptr);
     std::_Exit(code);
   }
-
- private:
-  imcalc::Spooler& sheets_;
 };
 
 // What a desktop sends at logout or a terminal at Ctrl+C or hang-up: each is a close, so the
@@ -110,7 +103,9 @@ int main(int argc, char** argv) {
   static WindowBoxes boxes{requests};
   static CupsSpooler cups;
   static SpoolQueue spooler{cups, clock, std::cerr};
-  static ExitingProcessEnd process_end{spooler};
+  static ExitingProcessEnd exiting;
+  // The sheets handed to the printing system go out first, also at a critical error's end.
+  static SheetsFirstEnd process_end{spooler, BackgroundDuties::sheets_end_ms, exiting};
   static PrinterPage printer_page{clock, spooler, &requests.doorbell()};
   static Console console{ConsoleDevices{
       requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <ostream>
 #include <string_view>
 
+#include "platform/backends.h"
 #include "platform/console.h"
 #include "platform/requests.h"
 
@@ -24,6 +26,26 @@ struct ProgramOutcome {
 // 1 and one line on `errors` naming what was thrown.
 void run_program_thread(Console& console, Requests& requests, ProgramOutcome& outcome,
                         const std::function<void()>& body, std::ostream& errors);
+
+// Ends the process through `process_end` once the sheets handed to the printing system have
+// been sent or given up within `sheets_ms`: at the orderly end, which finished them already,
+// and at a critical error's, which sends no pending page but lets out those handed over.
+class SheetsFirstEnd : public ProcessEnd {
+ public:
+  SheetsFirstEnd(Spooler& sheets, int sheets_ms, ProcessEnd& process_end)
+      : sheets_(sheets), sheets_ms_(sheets_ms), process_end_(process_end) {}
+  [[noreturn]] void exit_now(int code) override {
+    sheets_.end_sends_within(sheets_ms_);
+    sheets_.finish();
+    process_end_.exit_now(code);
+    std::abort();  // exit_now never returns
+  }
+
+ private:
+  Spooler& sheets_;
+  int sheets_ms_;
+  ProcessEnd& process_end_;
+};
 
 // Any thread but the program thread: `failure`, which nothing else reports (a device that
 // throws), ends the program as a failure of the program thread does: one line on `errors`

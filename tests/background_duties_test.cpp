@@ -165,6 +165,35 @@ TEST_F(BackgroundDutiesTest, AnUnexpectedFailureEndsTheProgramInOrder) {
   }
 }
 
+// A critical error ends the process at once with exit code 0 and sends no pending page, but
+// the sheets already handed to the printing system are let out first, in the sheets' time.
+TEST(BackgroundDutiesEnd, ACriticalErrorLetsOutTheSheetsHandedOverFirst) {
+  HeadlessConsole hc;
+  HurriedSpooler sheets{hc.clock};
+  SheetsFirstEnd process_end{sheets, BackgroundDuties::sheets_end_ms, hc.process_end};
+  Console console{ConsoleDevices{hc.requests,
+                                 hc.clock,
+                                 {hc.keys, hc.key_waits},
+                                 hc.shared_screen,
+                                 hc.printer_page,
+                                 hc.beeper,
+                                 hc.boxes,
+                                 process_end}};
+  console.printer_print_text("PENDING", true);
+  try {
+    console.run_program([] { throw std::bad_alloc(); });
+    ADD_FAILURE() << "the process did not end";
+  } catch (const ProcessExit& exit) {
+    EXPECT_EQ(exit.code, 0);
+  }
+  EXPECT_EQ(hc.boxes.shown, std::vector<std::string>{"Critical Error #1|Out of memory"});
+  using Limit = std::pair<std::int64_t, int>;
+  const std::vector<Limit> limits = {{0, BackgroundDuties::sheets_end_ms}};
+  EXPECT_EQ(sheets.limits, limits);
+  EXPECT_EQ(sheets.finishes, 1);
+  EXPECT_TRUE(hc.spooler.jobs.empty()) << "the pending page is not sent";
+}
+
 // A failure on another thread (the window's, the sound's) that nothing else reports ends the
 // program in order too: one line naming the thread, the pending sheet printed, exit code 1,
 // which the program thread's own clean stop afterwards does not undo.
