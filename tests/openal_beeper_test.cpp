@@ -81,27 +81,25 @@ TEST(OpenAlBeeper, NeitherAToneNorTheCloseWaitsForAnOpenThatNeverEnds) {
   setenv("ALSOFT_CONF", conf.c_str(), 1);
   prepare_sound_environment();
 
-  {
-    OpenAlBeeper beeper;
-    beeper.open();
-    pid_t sound_thread = 0;
-    for (int i = 0;
-         i < 1000 && (sound_thread == 0 || sleeping_in(sound_thread) != "wait_for_partner"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (sound_thread == 0) sound_thread = thread_named("sound");
-    }
-    ASSERT_NE(sound_thread, 0) << "no sound thread";
-    // Hang detectors, not measures: a tone or a close held by the open never returns at all.
-    std::future<void> tone = std::async(std::launch::async, [&] {
-      beeper.start_tone();
-      beeper.tone_over();
-    });
-    EXPECT_EQ(tone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    std::future<void> close = std::async(std::launch::async, [&] { beeper.close(); });
-    EXPECT_EQ(close.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    tone.wait();
-    close.wait();
+  OpenAlBeeper beeper;
+  beeper.open();
+  pid_t sound_thread = 0;
+  for (int i = 0;
+       i < 1000 && (sound_thread == 0 || sleeping_in(sound_thread) != "wait_for_partner"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (sound_thread == 0) sound_thread = thread_named("sound");
   }
+  ASSERT_NE(sound_thread, 0) << "no sound thread";
+  // Hang detectors, not measures: a tone or a close held by the open never returns at all.
+  std::future<void> tone = std::async(std::launch::async, [&] {
+    beeper.start_tone();
+    beeper.tone_over();
+  });
+  EXPECT_EQ(tone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  std::future<void> close = std::async(std::launch::async, [&] { beeper.close(); });
+  EXPECT_EQ(close.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  tone.wait();
+  close.wait();
 
   // Now the device opens, and the sound thread, left behind, closes it: the wave file ends.
   const int reader = ::open(fifo.c_str(), O_RDONLY);
@@ -113,6 +111,8 @@ TEST(OpenAlBeeper, NeitherAToneNorTheCloseWaitsForAnOpenThatNeverEnds) {
   }
   ::close(reader);
   EXPECT_EQ(wave.substr(0, 4), "RIFF");
+  // Waits for the sound thread's own close, now done or under way, as the beeper's end would.
+  beeper.close();
   for (int i = 0; i < 1000 && thread_named("sound") != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
