@@ -115,6 +115,29 @@ TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop)
   EXPECT_EQ(closings, 1) << "the window is told at once";
 }
 
+// The background's orderly end after a failure: exit code 1, the page holding "LAST LINE"
+// printed.
+void expect_end_after_failure(HeadlessConsole& hc, const ProgramOutcome& outcome) {
+  BackgroundDuties end{BackgroundDuties::Wiring{hc.printer_page,
+                                                hc.requests,
+                                                hc.clock,
+                                                hc.beeper,
+                                                hc.spooler,
+                                                hc.process_end,
+                                                outcome,
+                                                hc.shared_screen,
+                                                {},
+                                                {}}};
+  try {
+    end.pass();
+    ADD_FAILURE() << "the process did not end";
+  } catch (const ProcessExit& exit) {
+    EXPECT_EQ(exit.code, 1);
+  }
+  ASSERT_EQ(hc.spooler.jobs.size(), 1u);
+  EXPECT_EQ(hc.spooler.jobs[0].lines[0].substr(0, 9), "LAST LINE");
+}
+
 // A failure of a kind that nothing reports (a device that throws) ends the program as a close
 // does: the failure named in one line, the pending sheet printed, and the process ends with 1.
 TEST_F(BackgroundDutiesTest, AnUnexpectedFailureEndsTheProgramInOrder) {
@@ -144,24 +167,7 @@ TEST_F(BackgroundDutiesTest, AnUnexpectedFailureEndsTheProgramInOrder) {
     EXPECT_EQ(errors.str(), c.line);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_TRUE(hc.requests.close_requested());
-    BackgroundDuties end{BackgroundDuties::Wiring{hc.printer_page,
-                                                  hc.requests,
-                                                  hc.clock,
-                                                  hc.beeper,
-                                                  hc.spooler,
-                                                  hc.process_end,
-                                                  outcome,
-                                                  hc.shared_screen,
-                                                  {},
-                                                  {}}};
-    try {
-      end.pass();
-      ADD_FAILURE() << "the process did not end";
-    } catch (const ProcessExit& exit) {
-      EXPECT_EQ(exit.code, 1);
-    }
-    ASSERT_EQ(hc.spooler.jobs.size(), 1u);
-    EXPECT_EQ(hc.spooler.jobs[0].lines[0].substr(0, 9), "LAST LINE");
+    expect_end_after_failure(hc, outcome);
   }
 }
 
@@ -229,24 +235,7 @@ TEST(BackgroundDutiesEnd, AFailureOnAnotherThreadEndsTheProgramInOrder) {
     run_program_thread(
         hc.console, hc.requests, outcome, [&] { hc.console.check_point(); }, errors);
     EXPECT_EQ(errors.str(), c.line) << "the program's own stop adds nothing";
-    BackgroundDuties end{BackgroundDuties::Wiring{hc.printer_page,
-                                                  hc.requests,
-                                                  hc.clock,
-                                                  hc.beeper,
-                                                  hc.spooler,
-                                                  hc.process_end,
-                                                  outcome,
-                                                  hc.shared_screen,
-                                                  {},
-                                                  {}}};
-    try {
-      end.pass();
-      ADD_FAILURE() << "the process did not end";
-    } catch (const ProcessExit& exit) {
-      EXPECT_EQ(exit.code, 1);
-    }
-    ASSERT_EQ(hc.spooler.jobs.size(), 1u);
-    EXPECT_EQ(hc.spooler.jobs[0].lines[0].substr(0, 9), "LAST LINE");
+    expect_end_after_failure(hc, outcome);
   }
 }
 
