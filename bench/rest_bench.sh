@@ -20,7 +20,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_app.sh"
 
 work=$(mktemp -d)
-xvfb_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
   sound_server_stop
@@ -29,10 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb_pid=$!
-until grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null; do sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb "$work"
 
 printf '[general]\ndrivers = null\n' > "$work/null.conf"
 printf '[general]\ndrivers = wave\nfrequency = 44100\nperiod_size = 256\n[wave]\nfile = %s\n' \

@@ -11,7 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/window_app.sh"
 
 work=$(mktemp -d)
-xvfb_pid=""
 server_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
@@ -21,10 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb_pid=$!
-until grep -q '^[0-9][0-9]*$' "$work/display" 2> /dev/null; do sleep 0.05; done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb "$work"
 printf '[general]\ndrivers = null\n' > "$work/null.conf"
 export ALSOFT_CONF=$work/null.conf
 python3 "$here/../tests/system/stalled_server.py" "$work/stalled.sock" 600 > "$work/stalled.out" &

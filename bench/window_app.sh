@@ -3,7 +3,16 @@
 #                      window; sets `app_pid` and `window`
 #   stop_app           ends it
 #   answer [TEXT]      types TEXT, then Enter, and leaves the program time to take them
+#   start_xvfb WORK    starts an Xvfb of its own on a free display; sets `xvfb_pid`, DISPLAY
 app_pid=""
+xvfb_pid=""
+
+start_xvfb() {
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3> "$1/display" 2> /dev/null &
+  xvfb_pid=$!
+  until grep -q '^[0-9][0-9]*$' "$1/display" 2> /dev/null; do sleep 0.05; done
+  export DISPLAY=:$(cat "$1/display")
+}
 
 start_app() {
   "$1" -geometry +0+0 > /dev/null 2>&1 &

@@ -150,19 +150,20 @@ void Console::end_step(unsigned line) {
 
 void Console::attend() {
   const Requests& requests = devices_.requests;
+  const auto hold_over = [&] { return requests.stop_requested() || !requests.pause_requested(); };
   // The key that ends the hold, or a close, rings.
   wait_until(devices_.clock, requests.doorbell(), [&] {
-    if (requests.stop_requested() || !requests.pause_requested()) return true;
+    if (hold_over()) return true;
     devices_.keys.waits.key_wanted();
-    return requests.stop_requested() || !requests.pause_requested();
+    return hold_over();
   });
   if (requests.stop_requested()) stop();
 }
 
 std::string Console::read_key() {
   std::optional<Key> key;
-  // Instead of an empty look every 10 ms, the answer sleeps until a key or a request rings;
-  // the answer's own wait before each look already spaces the keys it takes.
+  // Instead of an empty look every 10 ms, the answer sleeps until a key or a stop rings; the
+  // answer's own wait before each look already spaces the keys it takes.
   wait_until(devices_.clock, devices_.requests.doorbell(), [&] {
     key = devices_.keys.buffer.take();
     if (!key) {

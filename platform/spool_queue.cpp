@@ -71,15 +71,11 @@ void SpoolQueue::finish() {
     end_ms = end_ms_;
   }
   changed_.ring();
-  const auto idle = [this] {
+  // With no limit set, the deadline lies beyond any wait.
+  wait_until(clock_, changed_, end_ms, [this] {
     const std::lock_guard guard(lock_);
     return idle_locked();
-  };
-  if (end_ms == std::numeric_limits<std::int64_t>::max()) {
-    wait_until(clock_, changed_, idle);
-  } else {
-    wait_until(clock_, changed_, end_ms, idle);
-  }
+  });
   // What is left when the time is up: the sheet in flight, then those queued.
   {
     const std::lock_guard guard(lock_);

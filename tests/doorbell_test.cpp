@@ -6,7 +6,6 @@
 #include <atomic>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
