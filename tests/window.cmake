@@ -20,11 +20,11 @@ else()
   set(system_timeout 150)
 endif()
 
-# One case of system/window_test.sh: each starts an X server and, where it prints, a cupsd of
+# One case of system/SCRIPT_test.sh: each starts an X server and, where it prints, a cupsd of
 # its own, so cases run side by side. A missing tool is a skip (exit code 77).
-function(imcalc_window_case group case timeout)
+function(imcalc_window_case group script case timeout)
   add_test(NAME system/${group}/${case}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/window_test.sh ${case} $<TARGET_FILE:imcalc>
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/system/${script}_test.sh ${case} $<TARGET_FILE:imcalc>
             $<TARGET_FILE:imcalc-picture-check> $<TARGET_FILE:imcalc-wm-delete>
             $<TARGET_FILE:imcalc-transcript>)
   set_tests_properties(system/${group}/${case} PROPERTIES
@@ -32,19 +32,25 @@ function(imcalc_window_case group case timeout)
 endfunction()
 
 foreach(case IN ITEMS geometry first_screen echo pause pause_holds_picture alt_f4 close_button ctrl_break
-                      ctrl_scroll_lock error_box_no error_box_yes beep sound_server_stopped beep_without_device
-                      window_hints window_leaves_at_close blink_steady resize unmanaged_position display_none
-                      display_unset display_without_glx)
-  imcalc_window_case(window ${case} ${system_timeout})
+                      ctrl_scroll_lock error_box_no error_box_yes window_hints window_leaves_at_close
+                      blink_steady resize unmanaged_position)
+  imcalc_window_case(window window_keys ${case} ${system_timeout})
+endforeach()
+foreach(case IN ITEMS beep sound_server_stopped beep_without_device)
+  imcalc_window_case(window sound ${case} ${system_timeout})
+endforeach()
+# No display to open the window on.
+foreach(case IN ITEMS display_none display_unset display_without_glx)
+  imcalc_window_case(window faults ${case} ${system_timeout})
 endforeach()
 # The window through a report to the spooler.
 foreach(case IN ITEMS report_to_pdf report_close report_without_printer report_stalled_server
                       report_server_unresponsive)
-  imcalc_window_case(report ${case} ${system_timeout})
+  imcalc_window_case(report printing ${case} ${system_timeout})
 endforeach()
 # Ends from outside with a sheet pending: the display lost ten times over, the termination
 # signals.
 math(EXPR ends_timeout "${system_timeout} * 4")
 foreach(case IN ITEMS display_lost termination_signals display_cut)
-  imcalc_window_case(report ${case} ${ends_timeout})
+  imcalc_window_case(report faults ${case} ${ends_timeout})
 endforeach()
