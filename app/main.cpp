@@ -28,11 +28,10 @@ namespace {
 
 class ExitingProcessEnd : public imcalc::ProcessEnd {
  public:
-  // Other threads are still running: no destructors, no exit handlers.
-  [[noreturn]] void exit_now(int code) override {
-    std::fflush(nullptr);
-    std::_Exit(code);
-  }
+  // Other threads are still running: no destructors, no exit handlers, and no flush, which
+  // would wait for a thread held in a write to standard error (the program writes nothing
+  // else, and writes each line whole).
+  [[noreturn]] void exit_now(int code) override { std::_Exit(code); }
 };
 
 // What a desktop sends at logout or a terminal at Ctrl+C or hang-up: each is a close, so the
@@ -102,10 +101,10 @@ int main(int argc, char** argv) {
   static OpenAlBeeper beeper;
   static WindowBoxes boxes{requests};
   static CupsSpooler cups;
-  static SpoolQueue spooler{cups, clock, std::cerr};
+  static SpoolQueue spooler{cups, clock, std::cerr, &requests.doorbell()};
   static ExitingProcessEnd exiting;
   // The sheets handed to the printing system go out first, also at a critical error's end.
-  static SheetsFirstEnd process_end{spooler, BackgroundDuties::sheets_end_ms, exiting};
+  static SheetsFirstEnd process_end{spooler, BackgroundDuties::sheets_stall_ms, exiting};
   static PrinterPage printer_page{clock, spooler, &requests.doorbell()};
   static Console console{ConsoleDevices{
       requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};

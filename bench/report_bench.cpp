@@ -12,9 +12,9 @@ namespace {
 // Counts the sheets it is handed and keeps none, so memory stays flat over a long report.
 class CountingSpooler : public Spooler {
  public:
-  PrintOutcome send_sheet(const Sheet& sheet, std::string_view) override {
+  PrintResult send_sheet(const Sheet& sheet, std::string_view) override {
     ++sheets;
-    benchmark::DoNotOptimize(sheet.pixels.data());
+    benchmark::DoNotOptimize(sheet.lines.data());
     return PrintOutcome::taken;
   }
   std::int64_t sheets = 0;

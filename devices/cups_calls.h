@@ -20,6 +20,11 @@ class Patience {
   virtual int ms_left() const = 0;
 };
 
+struct CupsFailure {
+  bool answered = false;
+  std::string words;
+};
+
 // The few libcups calls that the sheets need, so that a test can make any of them fail.
 // All of them go through a connection to the CUPS server, which gives up whenever a wait
 // outlasts the patience given to `connect`.
@@ -55,7 +60,15 @@ class CupsCalls {
                               const char* name) = 0;
   virtual bool write_data(http_t* http, const char* data, std::size_t size) = 0;
   virtual bool finish_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) = 0;
-  virtual void cancel_job(http_t* http, cups_dest_t* dest, int job_id) = 0;
+  // Whether the server answered that the job is cancelled (or was already done with).
+  virtual bool cancel_job(http_t* http, cups_dest_t* dest, int job_id) = 0;
+  // The job's state as the server answers it, IPP_JSTATE_*; 0 when the server does not know
+  // the job, -1 when it gave no answer.
+  virtual int job_state(http_t* http, cups_dest_t* dest, int job_id) = 0;
+  // After a call that failed: whether the server answered at all (a refusal, rather than a
+  // connection that broke or a wait given up), and its words; for a destination that does
+  // not exist, which one and who named it.
+  virtual CupsFailure last_failure(http_t* http, cups_dest_t* dest) = 0;
   // Before any connect: what a name's lookup thread does with a failure of its own (the
   // lookup threw); by default, nothing.
   virtual void on_lookup_failure(std::function<void(std::exception_ptr)> /*failed*/) {}

@@ -1,6 +1,7 @@
 #include "devices/cups_spooler.h"
 
 #include <pthread.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,16 +9,21 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "devices/cups_calls.h"
 #include "devices/sheet_pdf.h"
@@ -58,6 +64,48 @@ struct PendingLookup {
 // How soon a lookup under way notices the cancel flag, as httpConnect2 notices it within a
 // quarter of a second.
 constexpr auto cancel_check = std::chrono::milliseconds(100);
+
+// The "Default" line of an lpoptions file: the destination it names, without its instance.
+std::optional<std::string> lpoptions_default(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream words(line);
+    std::string keyword;
+    std::string name;
+    if (words >> keyword >> name && strcasecmp(keyword.c_str(), "Default") == 0) {
+      return name.substr(0, name.find('/'));
+    }
+  }
+  return std::nullopt;
+}
+
+// Which destination was asked for and who named it, looked for as libcups looks for the
+// default (which does not tell the name): LPDEST, then PRINTER unless it is "lp", then the
+// user's lpoptions, then the system's; otherwise the server has none.
+std::string missing_destination_words() {
+  const auto named = [](const std::string& name, const std::string& by) {
+    return "the destination \"" + name + "\" named by " + by + " does not exist";
+  };
+  const char* lpdest = std::getenv("LPDEST");
+  if (lpdest != nullptr && *lpdest != '\0') return named(lpdest, "LPDEST");
+  const char* printer = std::getenv("PRINTER");
+  if (printer != nullptr && *printer != '\0' && std::strcmp(printer, "lp") != 0) {
+    return named(printer, "PRINTER");
+  }
+  std::vector<std::string> files;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    files.push_back(std::string(home) + "/.cups/lpoptions");
+  }
+  const char* server_root = std::getenv("CUPS_SERVERROOT");
+  files.push_back(std::string(server_root != nullptr ? server_root : "/etc/cups") + "/lpoptions");
+  for (const std::string& file : files) {
+    if (const std::optional<std::string> name = lpoptions_default(file)) {
+      return named(*name, "the lpoptions file " + file);
+    }
+  }
+  return std::string(print_failure(PrintOutcome::no_destination));
+}
 
 class LibCups : public CupsCalls {
  public:
@@ -137,8 +185,50 @@ class LibCups : public CupsCalls {
   bool finish_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) override {
     return cupsFinishDestDocument(http, dest, info) <= IPP_STATUS_OK_EVENTS_COMPLETE;
   }
-  void cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
-    cupsCancelDestJob(http, dest, job_id);
+  bool cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
+    return cupsCancelDestJob(http, dest, job_id) == IPP_STATUS_OK ||
+           cupsLastError() == IPP_STATUS_ERROR_NOT_POSSIBLE;
+  }
+  int job_state(http_t* http, cups_dest_t* dest, int job_id) override {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const char* printer_uri =
+        cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printer_uri != nullptr ? printer_uri : "ipp://localhost/");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    static const char* const wanted[] = {"job-state", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                  wanted);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    int state = -1;
+    if (httpError(http) == 0) {
+      state = 0;
+      ipp_attribute_t* found = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+      if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && found != nullptr) {
+        state = ippGetInteger(found, 0);
+        // Held only while its document is still coming: held for any other reason, the
+        // server has the whole sheet and prints it once released.
+        ipp_attribute_t* reasons = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD);
+        if (state == IPP_JSTATE_HELD && !ippContainsString(reasons, "job-incoming")) {
+          state = IPP_JSTATE_PENDING;
+        }
+      }
+    }
+    ippDelete(response);
+    return state;
+  }
+  CupsFailure last_failure(http_t* http, cups_dest_t* dest) override {
+    // A request whose connection broke or whose wait was given up leaves the error on the
+    // connection; libcups's status then says nothing of the server (a stalled server's
+    // default destination is "not found").
+    if (http == nullptr || httpError(http) != 0) return {false, {}};
+    if (dest == nullptr) return {true, missing_destination_words()};
+    std::string words = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
+    const char* said = printer_state_message(http, dest);
+    if (said != nullptr && *said != '\0') words += std::string(" (the printer says: ") + said + ")";
+    return {true, words};
   }
 
   void on_lookup_failure(std::function<void(std::exception_ptr)> failed) override {
@@ -146,6 +236,27 @@ class LibCups : public CupsCalls {
   }
 
  private:
+  // The printer's own account of why it refuses (cupsreject -r, cupsdisable -r): asked of the
+  // server, as the destination's options do not carry it. Kept in `state_message_`; the
+  // request sets libcups's last error anew.
+  const char* printer_state_message(http_t* http, cups_dest_t* dest) {
+    const char* printer_uri =
+        cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    if (printer_uri == nullptr) return nullptr;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printer_uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state-message");
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    ipp_attribute_t* found = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+    state_message_ = found != nullptr && ippGetString(found, 0, nullptr) != nullptr
+                         ? ippGetString(found, 0, nullptr)
+                         : "";
+    ippDelete(response);
+    return state_message_.c_str();
+  }
+
+  std::string state_message_;
   // The server's addresses, or null when the lookup fails, is cancelled or lasts past `end`.
   // A lookup of the same name still under way from an earlier try is waited on rather than
   // started again, so at most one is ever left behind.
@@ -274,6 +385,16 @@ class SigpipeBlock {
   sigset_t old_{};
 };
 
+// After a call that failed: the server's refusal as `outcome`, its words after `what`, or a
+// connection lost. `dest` is null when the destination itself was not found.
+PrintResult refused(CupsCalls& calls, http_t* http, PrintOutcome outcome, cups_dest_t* dest,
+                    std::string_view what) {
+  const CupsFailure failure = calls.last_failure(http, dest);
+  if (!failure.answered) return PrintOutcome::connection_lost;
+  if (dest == nullptr || failure.words.empty()) return {outcome, failure.words};
+  return {outcome, std::string(what) + ": " + failure.words};
+}
+
 }  // namespace
 
 CupsCalls& libcups_calls() {
@@ -316,23 +437,31 @@ void CupsSpooler::on_failure(std::function<void(std::exception_ptr)> failed) {
 }
 
 void CupsSpooler::end_sends_within(int ms) {
+  stall_ms_.store(ms, std::memory_order_relaxed);
   sends_end_ms_.store(clock_.now_ms() + ms, std::memory_order_relaxed);
   std::atomic_ref<int>(connect_cancel_).store(1, std::memory_order_release);
 }
 
-PrintOutcome CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
-  const PrintOutcome outcome = try_sheet(sheet, job_name);
-  if (outcome == PrintOutcome::taken || outcome == PrintOutcome::out_of_memory) return outcome;
+PrintResult CupsSpooler::send_sheet(const Sheet& sheet, std::string_view job_name) {
+  PrintResult result = try_sheet(sheet, job_name);
+  if (result.outcome == PrintOutcome::taken) {
+    // At the end, each sheet taken gives those after it the end's whole time again.
+    if (const int stall_ms = stall_ms_.load(std::memory_order_relaxed); stall_ms > 0) {
+      sends_end_ms_.store(clock_.now_ms() + stall_ms, std::memory_order_relaxed);
+    }
+    return result;
+  }
+  if (result.outcome == PrintOutcome::out_of_memory) return result;
   // A sheet whose time ran out says so, whatever failed first: the end of the program's, or
   // its own.
   if (clock_.now_ms() >= sends_end_ms_.load(std::memory_order_relaxed)) {
     return PrintOutcome::out_of_time;
   }
   if (link_->patience.ms_left() == 0) return PrintOutcome::timed_out;
-  return outcome;
+  return result;
 }
 
-PrintOutcome CupsSpooler::try_sheet(const Sheet& sheet, std::string_view job_name) {
+PrintResult CupsSpooler::try_sheet(const Sheet& sheet, std::string_view job_name) {
   try {
     const SigpipeBlock block_sigpipe;
     const SheetPatience& patience = link_->patience;
@@ -341,19 +470,24 @@ PrintOutcome CupsSpooler::try_sheet(const Sheet& sheet, std::string_view job_nam
     const std::string server = calls_.server_for_sheet();
     bool reused = link_->http && server == link_->server && calls_.still_open(link_->http.get());
     if (!reused) link_->http.reset();
+    // A job left on another server is out of reach; it holds no whole document.
+    if (unsettled_job_ != 0 && unsettled_server_ != server) unsettled_job_ = 0;
     for (;;) {
       if (!link_->http) {
         if (!connect()) return PrintOutcome::no_server;
         link_->server = server;
       }
-      const PrintOutcome outcome = send_on(sheet, job_name);
-      if (outcome == PrintOutcome::taken) return outcome;
+      const bool job_left = unsettled_job_ != 0;
+      PrintResult result = send_on(sheet, job_name);
+      if (unsettled_job_ != 0) unsettled_server_ = server;
+      if (result.outcome == PrintOutcome::taken) return result;
       // A connection that failed or gave up a sheet is not trusted with the next.
       link_->http.reset();
-      // The server may have dropped a kept connection just as the sheet began: a sheet it
-      // has not taken gets one new connection.
-      if (outcome != PrintOutcome::no_destination || !reused || patience.ms_left() == 0) {
-        return outcome;
+      // The server may have dropped a kept connection just as the sheet began: a sheet of
+      // which it has nothing gets one new connection at once.
+      if (result.outcome != PrintOutcome::connection_lost || !reused || job_left ||
+          unsettled_job_ != 0 || patience.ms_left() == 0) {
+        return result;
       }
       reused = false;
     }
@@ -378,31 +512,67 @@ bool CupsSpooler::connect() {
   }
 }
 
-PrintOutcome CupsSpooler::send_on(const Sheet& sheet, std::string_view job_name) {
+PrintResult CupsSpooler::send_on(const Sheet& sheet, std::string_view job_name) {
   http_t* http = link_->http.get();
   const Patience& patience = link_->patience;
   const Dest dest(calls_.default_dest(http), {&calls_});
-  if (!dest) return PrintOutcome::no_destination;
+  if (!dest) return refused(calls_, http, PrintOutcome::no_destination, nullptr, {});
+  if (unsettled_job_ != 0) {
+    // The last try broke off with a job on the server: the sheet is printed from it if the
+    // server has all of it, or sent anew once it is cancelled, never twice.
+    const int state = calls_.job_state(http, dest.get(), unsettled_job_);
+    if (state < 0) return PrintOutcome::connection_lost;
+    if (state == IPP_JSTATE_PENDING || state == IPP_JSTATE_PROCESSING ||
+        state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_COMPLETED) {
+      unsettled_job_ = 0;
+      return PrintOutcome::taken;
+    }
+    if (state == IPP_JSTATE_HELD && !calls_.cancel_job(http, dest.get(), unsettled_job_)) {
+      const CupsFailure failure = calls_.last_failure(http, dest.get());
+      // A held job that will not go never prints: its document never came whole.
+      if (!failure.answered) return PrintOutcome::connection_lost;
+    }
+    unsettled_job_ = 0;
+  }
   const DestInfo info(calls_.copy_dest_info(http, dest.get()), {&calls_});
-  if (!info) return PrintOutcome::no_destination;
+  const std::string dest_name =
+      std::string("the destination \"") + (dest->name != nullptr ? dest->name : "") + "\"";
+  if (!info)
+    return refused(calls_, http, PrintOutcome::no_destination, dest.get(),
+                   dest_name + " could not be asked");
   cups_size_t media{};
-  if (!calls_.media_default(http, dest.get(), info.get(), media))
-    return PrintOutcome::no_destination;
+  if (!calls_.media_default(http, dest.get(), info.get(), media)) {
+    const PrintResult result = refused(calls_, http, PrintOutcome::no_destination, dest.get(), {});
+    if (result.outcome != PrintOutcome::no_destination) return result;
+    return {PrintOutcome::no_destination, dest_name + " gives no paper size to print on"};
+  }
   const std::optional<std::string> pdf = make_sheet_pdf(sheet, media);
   if (!pdf) return PrintOutcome::no_pdf;
   const std::string name(job_name);
   int job_id = 0;
-  // Past this point the server may hold a job of the sheet: no second try.
-  if (!calls_.create_job(http, dest.get(), info.get(), name.c_str(), job_id))
-    return PrintOutcome::not_taken;
+  if (!calls_.create_job(http, dest.get(), info.get(), name.c_str(), job_id)) {
+    return refused(calls_, http, PrintOutcome::not_taken, dest.get(),
+                   print_failure(PrintOutcome::not_taken));
+  }
+  // Until the server has said it has the whole document, the job may hold part of the sheet.
+  unsettled_job_ = job_id;
   if (calls_.start_document(http, dest.get(), info.get(), job_id, name.c_str())) {
     const bool written = calls_.write_data(http, pdf->data(), pdf->size());
     // The document's request is ended either way; only a whole one counts.
-    if (calls_.finish_document(http, dest.get(), info.get()) && written) return PrintOutcome::taken;
+    if (calls_.finish_document(http, dest.get(), info.get()) && written) {
+      unsettled_job_ = 0;
+      return PrintOutcome::taken;
+    }
   }
-  // A server that has stopped answering would not hear the cancel either.
-  if (patience.ms_left() > 0) calls_.cancel_job(http, dest.get(), job_id);
-  return PrintOutcome::not_taken;
+  PrintResult result = refused(calls_, http, PrintOutcome::not_taken, dest.get(),
+                               print_failure(PrintOutcome::not_taken));
+  // A connection that broke leaves the job for the next try to settle; a server that refused
+  // the document is told to drop the job.
+  if (result.outcome == PrintOutcome::not_taken) {
+    if (patience.ms_left() > 0) calls_.cancel_job(http, dest.get(), job_id);
+    unsettled_job_ = 0;
+  }
+  return result;
 }
 
 }  // namespace imcalc

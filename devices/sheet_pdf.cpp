@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
+
+#include "platform/printer_page.h"
 
 namespace imcalc {
 
@@ -36,7 +39,7 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 using Context = std::unique_ptr<cairo_t, ContextDeleter>;
 
 // The sheet's black pixels as a one-bit mask: a small stencil in the PDF.
-Surface sheet_ink(const Sheet& sheet) {
+Surface sheet_ink(const std::vector<std::uint8_t>& pixels) {
   Surface ink(cairo_image_surface_create(CAIRO_FORMAT_A1, sheet_width_px, sheet_height_px));
   if (cairo_surface_status(ink.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(ink.get());
@@ -45,7 +48,7 @@ Surface sheet_ink(const Sheet& sheet) {
   for (int y = 0; y < sheet_height_px; ++y) {
     auto* words = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     std::fill(words, words + sheet_width_px / 32, 0u);
-    const std::uint8_t* in = sheet.pixels.data() + static_cast<std::size_t>(y) * sheet_width_px;
+    const std::uint8_t* in = pixels.data() + static_cast<std::size_t>(y) * sheet_width_px;
     for (int x = 0; x < sheet_width_px; ++x) {
       if (in[x] >= 128) continue;
       // Cairo packs the first pixel of a word in its low bit on little-endian machines.
@@ -60,14 +63,14 @@ Surface sheet_ink(const Sheet& sheet) {
 }  // namespace
 
 std::optional<std::string> make_sheet_pdf(const Sheet& sheet, const cups_size_t& media) {
-  const std::size_t pixel_count = static_cast<std::size_t>(sheet_width_px) * sheet_height_px;
-  if (sheet.pixels.size() != pixel_count) return std::nullopt;
   const double area_width_pt = (media.width - media.left - media.right) * points_per_hundredth_mm;
   const double area_height_pt = (media.length - media.top - media.bottom) * points_per_hundredth_mm;
   if (area_width_pt <= 0 || area_height_pt <= 0) return std::nullopt;
 
+  std::vector<std::uint8_t> pixels;
+  draw_sheet_image(sheet.lines, pixels);
   std::string pdf;
-  Surface ink = sheet_ink(sheet);
+  Surface ink = sheet_ink(pixels);
   if (!ink) return std::nullopt;
   Surface page(cairo_pdf_surface_create_for_stream(append_to_string, &pdf,
                                                    media.width * points_per_hundredth_mm,

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/doorbell.h"
 
@@ -71,10 +72,9 @@ inline constexpr int sheet_height_px = 960;
 inline constexpr int page_lines = 60;
 inline constexpr int page_columns = 80;
 
-// One printer sheet as it is sent: its image and, for the transcript, its characters.
+// One printer sheet as it is handed over: its characters, from which its image is drawn
+// (draw_sheet_image, printer_page.h) where one is needed.
 struct Sheet {
-  // sheet_width_px x sheet_height_px bytes, row by row from the top: 255 white, 0 black.
-  std::span<const std::uint8_t> pixels;
   // page_lines lines of page_columns characters, a space where nothing was drawn.
   std::span<const std::string> lines;
 };
@@ -82,15 +82,24 @@ struct Sheet {
 // What became of a sheet sent to the printing system.
 enum class PrintOutcome {
   taken,
+  // The server took nothing for good: the sheet is tried again.
   no_server,
   timed_out,
+  connection_lost,
+  // Answers that settle it: the sheet is lost.
   no_destination,
   not_taken,
   no_pdf,
   out_of_memory,
+  // The program ended first.
   out_of_time,
-  queue_full,
 };
+
+// Whether a sheet that met `outcome` may still be printed by trying again.
+constexpr bool worth_retrying(PrintOutcome outcome) {
+  return outcome == PrintOutcome::no_server || outcome == PrintOutcome::timed_out ||
+         outcome == PrintOutcome::connection_lost;
+}
 
 // Why a sheet was not printed, for the line that says so; empty for a sheet taken.
 constexpr std::string_view print_failure(PrintOutcome outcome) {
@@ -101,6 +110,8 @@ constexpr std::string_view print_failure(PrintOutcome outcome) {
       return "no print server could be reached";
     case PrintOutcome::timed_out:
       return "the print server did not answer in time";
+    case PrintOutcome::connection_lost:
+      return "the connection to the print server broke";
     case PrintOutcome::no_destination:
       return "the print server has no default destination to print on";
     case PrintOutcome::not_taken:
@@ -111,20 +122,35 @@ constexpr std::string_view print_failure(PrintOutcome outcome) {
       return "memory ran out";
     case PrintOutcome::out_of_time:
       return "the program ended before the print server took it";
-    case PrintOutcome::queue_full:
-      return "the spool queue was full";
   }
   return "it was lost";
 }
+
+// What became of a sheet, with the print server's own words where it gave any.
+struct PrintResult {
+  PrintResult(PrintOutcome outcome_ = PrintOutcome::taken, std::string words_ = {})
+      : outcome(outcome_), words(std::move(words_)) {}
+  PrintOutcome outcome;
+  // Said in place of print_failure(outcome) where not empty: the server's answer, or which
+  // destination was the trouble and who named it.
+  std::string words;
+  // The reason on the line that says the sheet was not printed.
+  std::string reason() const { return words.empty() ? std::string(print_failure(outcome)) : words; }
+};
 
 // The print spooler behind the printer page.
 class Spooler {
  public:
   virtual ~Spooler() = default;
   // Sends one sheet as one print job named `job_name` to the default printer of the moment,
-  // or hands it to whatever does; whether the sheet was taken, and if not, why.
-  virtual PrintOutcome send_sheet(const Sheet& sheet, std::string_view job_name) = 0;
-  // Any thread, at the end of the program: sends in flight and to come give up within `ms`.
+  // or hands it to whatever does; whether the sheet was taken, and if not, why. After an
+  // outcome worth retrying, the next call is the same sheet again (or none).
+  virtual PrintResult send_sheet(const Sheet& sheet, std::string_view job_name) = 0;
+  // Whether send_sheet would take a sheet now without waiting for room.
+  virtual bool has_room() { return true; }
+  // Any thread, at the end of the program: from now on, the sends give up once the print
+  // server has taken no sheet for `ms` (from this call until it takes one, then from the last
+  // one it took); a hand-off no longer waits for room.
   virtual void end_sends_within(int /*ms*/) {}
   // At the end of the program: returns once every sheet handed over has been sent or given
   // up, which the limit of end_sends_within bounds.

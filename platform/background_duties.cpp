@@ -9,11 +9,6 @@
 
 namespace imcalc {
 
-namespace {
-// While a print holds the printer page past its time, the check is tried again this often.
-constexpr int busy_page_retry_ms = 16;
-}  // namespace
-
 void BackgroundDuties::pass() {
   const std::uint64_t version = wiring_.screen.version();
   screen_was_new_ = version != asked_version_;
@@ -27,7 +22,10 @@ BackgroundDuties::Rest BackgroundDuties::plan_rest() {
   const std::int64_t now_ms = wiring_.clock.now_ms();
   Rest rest;
   rest.page_due_ms = wiring_.printer_page.due_ms();
-  rest.until_ms = page_checked_ ? rest.page_due_ms : now_ms + busy_page_retry_ms;
+  // A page that could not be looked at or sent is looked at again once the print that held
+  // it has ended and the spooler has room, each of which rings.
+  rest.ends_when_page_free = !page_checked_;
+  if (page_checked_) rest.until_ms = rest.page_due_ms;
   if (screen_was_new_) {
     // The next change is looked for a refresh interval later, so that a listing costs a
     // refresh an interval rather than one for each row it prints.
@@ -43,6 +41,10 @@ bool BackgroundDuties::rest_over(const Rest& rest) {
   if (wiring_.requests.close_requested()) return true;
   const std::optional<std::int64_t> due_ms = wiring_.printer_page.due_ms();
   if (due_ms && (!rest.page_due_ms || *due_ms < *rest.page_due_ms)) return true;
+  if (rest.ends_when_page_free && !wiring_.printer_page.check_skipped() &&
+      wiring_.spooler.has_room()) {
+    return true;
+  }
   return rest.ends_at_screen_change &&
          !wiring_.screen.ring_on_change_after(asked_version_, wiring_.requests.doorbell());
 }
@@ -61,19 +63,18 @@ void BackgroundDuties::run() {
   }
 }
 
-// The program thread never waits for the print server, so it stops at once; the sheets
-// handed to the printing system, the last page with them, then have what is left of the
-// sheets' time.
+// The sheets handed to the printing system keep going out while the print server takes them;
+// the program thread, whose hand-off no longer waits for room, stops at once, and its last
+// page joins them.
 void BackgroundDuties::orderly_end() {
   const std::int64_t start_ms = wiring_.clock.now_ms();
   if (wiring_.closing) wiring_.closing();
+  wiring_.spooler.end_sends_within(sheets_stall_ms);
   wiring_.requests.request_stop();
   // The program thread rings as it stops.
   wait_until(wiring_.clock, wiring_.requests.doorbell(), start_ms + program_stop_wait_ms,
              [this] { return wiring_.program.stopped.load(std::memory_order_acquire); });
   wiring_.printer_page.send_if_pending();
-  const std::int64_t sheets_left_ms = start_ms + sheets_end_ms - wiring_.clock.now_ms();
-  wiring_.spooler.end_sends_within(static_cast<int>(std::max<std::int64_t>(sheets_left_ms, 0)));
   wiring_.spooler.finish();
   wiring_.beeper.close();
   wiring_.process_end.exit_now(wiring_.program.exit_code.load(std::memory_order_acquire));

@@ -23,13 +23,13 @@ class BackgroundDuties {
   // While the screen keeps changing (a listing), it is refreshed at most once in this time.
   static constexpr int refresh_interval_ms = 16;
   // The orderly end's bounds, from the moment it starts: the wait for the program thread ends
-  // after the first, and the sheets handed to the printing system, the last page with them,
-  // are sent or given up by the second; the sound device then has half a second to close,
-  // so that the process ends within 6 s of a close.
+  // after the first; the sheets handed to the printing system, the last page with them, go
+  // out while the print server takes them, and are given up once it has taken none for the
+  // second. With a server that has stopped answering, the process ends within that time of
+  // the close, with the sound device's close after it.
   static constexpr int program_stop_wait_ms = 3000;
-  static constexpr int sheets_end_ms = 5000;
-  static_assert(program_stop_wait_ms < sheets_end_ms);
-  static_assert(sheets_end_ms + 500 <= 5500);
+  static constexpr int sheets_stall_ms = 5000;
+  static_assert(program_stop_wait_ms < sheets_stall_ms);
 
   struct Wiring {
     PrinterPage& printer_page;
@@ -67,6 +67,7 @@ class BackgroundDuties {
     // The printer page's time to be sent as the pass left it; a sooner one ends the rest.
     std::optional<std::int64_t> page_due_ms;
     bool ends_at_screen_change = false;
+    bool ends_when_page_free = false;
   };
 
   [[noreturn]] void orderly_end();

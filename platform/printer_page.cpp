@@ -23,8 +23,8 @@ PrinterPage::PrinterPage(Clock& clock, Spooler& spooler, Doorbell* due_bell)
 void PrinterPage::print_text(std::string_view text, bool end_line) {
   // Held for the whole print, any send it sets off included, so that the background
   // thread never sends or clears the page half drawn.
-  std::lock_guard guard(lock_);
-  if (pixels_.empty()) make_page();
+  std::unique_lock guard(lock_);
+  if (!made_) make_page();
   // A print marks the page pending before it draws, also an empty one; a send that the
   // print sets off clears the mark, and whatever the print draws after it marks it again.
   pending_ = true;
@@ -42,12 +42,24 @@ void PrinterPage::print_text(std::string_view text, bool end_line) {
   }
   if (end_line && !line_just_ended) advance_line();
   publish_due_locked();
+  guard.unlock();
+  if (check_skipped_.exchange(false, std::memory_order_acq_rel) && due_bell_ != nullptr) {
+    due_bell_->ring();
+  }
 }
 
 bool PrinterPage::background_check() {
   std::unique_lock guard(lock_, std::try_to_lock);
-  if (!guard.owns_lock()) return false;
+  if (!guard.owns_lock()) {
+    check_skipped_.store(true, std::memory_order_release);
+    // The print may have ended between the try and the mark, and rung before it.
+    guard.try_lock();
+    if (!guard.owns_lock()) return false;
+    check_skipped_.store(false, std::memory_order_release);
+  }
   if (pending_ && clock_.now_ms() - last_print_ms_ >= idle_send_ms) {
+    // Nothing in the background waits for room: the check looks again when there is some.
+    if (!spooler_.has_room()) return false;
     send_locked();
     publish_due_locked();
   }
@@ -76,8 +88,8 @@ void PrinterPage::publish_due_locked() {
 }
 
 void PrinterPage::make_page() {
-  pixels_.assign(static_cast<std::size_t>(sheet_width_px) * sheet_height_px, white);
   for (std::string& line : lines_) line.assign(page_columns, ' ');
+  made_ = true;
 }
 
 namespace {
@@ -112,7 +124,6 @@ void draw_sheet_image(std::span<const std::string> lines, std::vector<std::uint8
 }
 
 void PrinterPage::draw(std::uint8_t ch) {
-  draw_cell(pixels_.data(), line_, column_, ch);
   lines_[static_cast<std::size_t>(line_ - 1)][static_cast<std::size_t>(column_ - 1)] =
       static_cast<char>(ch);
   pending_ = true;
@@ -131,12 +142,11 @@ void PrinterPage::advance_line() {
 }
 
 void PrinterPage::send_locked() {
-  spooler_.send_sheet(Sheet{pixels_, lines_}, job_name);
+  spooler_.send_sheet(Sheet{lines_}, job_name);
   clear_locked();
 }
 
 void PrinterPage::clear_locked() {
-  std::fill(pixels_.begin(), pixels_.end(), white);
   for (std::string& line : lines_) line.assign(page_columns, ' ');
   line_ = 1;
   column_ = 1;

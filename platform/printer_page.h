@@ -16,6 +16,7 @@ namespace imcalc {
 
 // A sheet's image drawn from its characters alone, as the printer page draws them: each of its
 // page_lines lines of page_columns characters in its cells, black on white.
+// The one place where a sheet's image is made.
 void draw_sheet_image(std::span<const std::string> lines, std::vector<std::uint8_t>& pixels);
 
 // The printer page: 80 columns by 60 lines of 8 x 16 black characters on white, one page
@@ -35,8 +36,12 @@ class PrinterPage {
   void print_text(std::string_view text, bool end_line);
 
   // Background thread, on each pass: sends a pending page 10 s after its last print began.
-  // False when a print was in progress, so the page could not be looked at.
+  // False when the page could not be looked at (a print was in progress) or not sent (the
+  // spooler has no room): the print's end, or room made, rings `due_bell`.
   bool background_check();
+
+  // Any thread: whether a background check is waiting for a print to end.
+  bool check_skipped() const { return check_skipped_.load(std::memory_order_acquire); }
 
   // Any thread: when the background check is to send the page (10 s after the last print
   // began), or none while nothing is pending. Read without the lock.
@@ -61,8 +66,9 @@ class PrinterPage {
   Spooler& spooler_;
   Doorbell* due_bell_ = nullptr;
   std::mutex lock_;
-  // Empty until the first print of the run; then sheet_width_px x sheet_height_px bytes.
-  std::vector<std::uint8_t> pixels_;
+  // Made by the first print of the run; its characters are the page, whose image is drawn
+  // from them where one is needed.
+  bool made_ = false;
   std::array<std::string, page_lines> lines_;
   int line_ = 1;
   int column_ = 1;
@@ -70,6 +76,9 @@ class PrinterPage {
   std::int64_t last_print_ms_ = 0;
   // What pending_ and last_print_ms_ make of the time to send, as of the last print or send.
   std::atomic<std::int64_t> due_ms_{no_due};
+  // Set by a background check that found a print in progress: the print rings `due_bell_`
+  // as it ends, so that the check need not look again and again meanwhile.
+  std::atomic<bool> check_skipped_{false};
 };
 
 }  // namespace imcalc

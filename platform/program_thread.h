@@ -28,8 +28,9 @@ void run_program_thread(Console& console, Requests& requests, ProgramOutcome& ou
                         const std::function<void()>& body, std::ostream& errors);
 
 // Ends the process through `process_end` once the sheets handed to the printing system have
-// been sent or given up within `sheets_ms`: at the orderly end, which finished them already,
-// and at a critical error's, which sends no pending page but lets out those handed over.
+// been sent, or given up after the print server has taken none for `sheets_ms`: at the
+// orderly end, which finished them already, and at a critical error's, which sends no pending
+// page but lets out those handed over.
 class SheetsFirstEnd : public ProcessEnd {
  public:
   SheetsFirstEnd(Spooler& sheets, int sheets_ms, ProcessEnd& process_end)

@@ -29,7 +29,7 @@ class ClosingBeeper : public CountingBeeper {
 class HurriedSpooler : public Spooler {
  public:
   explicit HurriedSpooler(Clock& clock) : clock_(clock) {}
-  PrintOutcome send_sheet(const Sheet&, std::string_view) override { return PrintOutcome::taken; }
+  PrintResult send_sheet(const Sheet&, std::string_view) override { return PrintOutcome::taken; }
   void end_sends_within(int ms) override { limits.emplace_back(clock_.now_ms(), ms); }
   void finish() override { ++finishes; }
   std::vector<std::pair<std::int64_t, int>> limits;
@@ -98,8 +98,8 @@ TEST_F(BackgroundDutiesTest, OrderlyEndWaitsForTheProgramThread) {
 }
 
 // A program thread held by a device: the end goes on after a bounded wait, the last page is
-// handed over, and the printing system is told how long its sheets have left and finished,
-// so that the whole end fits in 6 s.
+// handed over, and the printing system, told at the close how long the server may take
+// nothing, is finished.
 TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop) {
   headless.console.printer_print_text("LAST LINE", true);
   close_and_end();
@@ -107,9 +107,7 @@ TEST_F(BackgroundDutiesTest, OrderlyEndIsBoundedWhenTheProgramThreadDoesNotStop)
   ASSERT_EQ(headless.spooler.jobs.size(), 1u);
   EXPECT_EQ(beeper.closes, 1);
   using Limit = std::pair<std::int64_t, int>;
-  const std::vector<Limit> limits = {
-      {BackgroundDuties::program_stop_wait_ms,
-       BackgroundDuties::sheets_end_ms - BackgroundDuties::program_stop_wait_ms}};
+  const std::vector<Limit> limits = {{0, BackgroundDuties::sheets_stall_ms}};
   EXPECT_EQ(hurried.limits, limits);
   EXPECT_EQ(hurried.finishes, 1);
   EXPECT_EQ(closings, 1) << "the window is told at once";
@@ -176,7 +174,7 @@ TEST_F(BackgroundDutiesTest, AnUnexpectedFailureEndsTheProgramInOrder) {
 TEST(BackgroundDutiesEnd, ACriticalErrorLetsOutTheSheetsHandedOverFirst) {
   HeadlessConsole hc;
   HurriedSpooler sheets{hc.clock};
-  SheetsFirstEnd process_end{sheets, BackgroundDuties::sheets_end_ms, hc.process_end};
+  SheetsFirstEnd process_end{sheets, BackgroundDuties::sheets_stall_ms, hc.process_end};
   Console console{ConsoleDevices{hc.requests,
                                  hc.clock,
                                  {hc.keys, hc.key_waits},
@@ -194,7 +192,7 @@ TEST(BackgroundDutiesEnd, ACriticalErrorLetsOutTheSheetsHandedOverFirst) {
   }
   EXPECT_EQ(hc.boxes.shown, std::vector<std::string>{"Critical Error #1|Out of memory"});
   using Limit = std::pair<std::int64_t, int>;
-  const std::vector<Limit> limits = {{0, BackgroundDuties::sheets_end_ms}};
+  const std::vector<Limit> limits = {{0, BackgroundDuties::sheets_stall_ms}};
   EXPECT_EQ(sheets.limits, limits);
   EXPECT_EQ(sheets.finishes, 1);
   EXPECT_TRUE(hc.spooler.jobs.empty()) << "the pending page is not sent";

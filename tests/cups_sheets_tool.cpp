@@ -60,8 +60,14 @@ class MeasuredCups : public CupsCalls {
   bool finish_document(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) override {
     return real_.finish_document(http, dest, info);
   }
-  void cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
-    real_.cancel_job(http, dest, job_id);
+  bool cancel_job(http_t* http, cups_dest_t* dest, int job_id) override {
+    return real_.cancel_job(http, dest, job_id);
+  }
+  int job_state(http_t* http, cups_dest_t* dest, int job_id) override {
+    return real_.job_state(http, dest, job_id);
+  }
+  CupsFailure last_failure(http_t* http, cups_dest_t* dest) override {
+    return real_.last_failure(http, dest);
   }
 
   std::size_t bytes = 0;

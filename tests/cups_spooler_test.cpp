@@ -27,7 +27,9 @@ enum class Step { none, connect, dest, info, media, create, start, write, finish
 // wait on the connection for as long as the patience given to the connection lasts.
 class FakeCups : public CupsCalls {
  public:
-  enum class How { fails, throws, stalls };
+  // A step that fails is refused by the server, or the connection breaks, or the call throws
+  // bad_alloc, or the server stalls.
+  enum class How { fails, breaks, throws, stalls };
 
   std::string server_for_sheet() override { return server; }
   http_t* connect(const Patience& patience, int* cancel) override {
@@ -70,8 +72,16 @@ class FakeCups : public CupsCalls {
   bool finish_document(http_t*, cups_dest_t*, cups_dinfo_t*) override {
     return step("finish", Step::finish);
   }
-  void cancel_job(http_t*, cups_dest_t*, int job_id) override {
-    step("cancel " + std::to_string(job_id), Step::none);
+  bool cancel_job(http_t*, cups_dest_t*, int job_id) override {
+    return step("cancel " + std::to_string(job_id), Step::none);
+  }
+  int job_state(http_t*, cups_dest_t*, int job_id) override {
+    calls.push_back("state " + std::to_string(job_id));
+    return left_job_state;
+  }
+  CupsFailure last_failure(http_t*, cups_dest_t* dest) override {
+    if (how != How::fails) return {false, {}};
+    return {true, dest == nullptr ? "no such destination" : "refused"};
   }
 
   Step fails = Step::none;
@@ -81,6 +91,10 @@ class FakeCups : public CupsCalls {
   std::string server = "localhost 631";
   // Whether a kept connection is still open.
   bool open = true;
+  // What the server says of a job that a broken send left.
+  int left_job_state = 0;
+  // How long each call takes.
+  int call_ms = 0;
   VirtualClock clock;
   // A4 with 5 mm margins left and right, 4 mm at top and bottom.
   cups_size_t media{"iso_a4_210x297mm", 21000, 29700, 400, 500, 500, 400};
@@ -90,6 +104,7 @@ class FakeCups : public CupsCalls {
  private:
   bool step(const std::string& call, Step which) {
     calls.push_back(call);
+    if (call_ms > 0) clock.advance(call_ms);
     if (which == Step::none || which != fails || fails_times == 0) return true;
     --fails_times;
     if (how == How::throws) throw std::bad_alloc();
@@ -110,15 +125,14 @@ class FakeCups : public CupsCalls {
   int connect_ms_ = 0;
   int* cancel_ = nullptr;
   int http_ = 0;
-  cups_dest_t dest_{};
+  char dest_name_[4] = "PDF";
+  cups_dest_t dest_{dest_name_, nullptr, 0, 0, nullptr};
   int info_ = 0;
 };
 
 struct Page {
-  std::vector<std::uint8_t> pixels =
-      std::vector<std::uint8_t>(static_cast<std::size_t>(sheet_width_px) * sheet_height_px, 255);
   std::vector<std::string> lines = std::vector<std::string>(page_lines, std::string(80, ' '));
-  Sheet sheet() const { return Sheet{pixels, lines}; }
+  Sheet sheet() const { return Sheet{lines}; }
 };
 
 // The page objects of a PDF: "/Type", blanks, "/Page" and then anything but the "s" of
@@ -140,7 +154,7 @@ TEST(CupsSpooler, OneJobNamedDocumentHoldingOnePdfPage) {
   FakeCups cups;
   CupsSpooler spooler(cups, &cups.clock);
   Page page;
-  page.pixels[0] = 0;
+  page.lines[0][0] = '\xDB';
   testing::internal::CaptureStderr();
   spooler.send_sheet(page.sheet(), "Document");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -156,9 +170,10 @@ TEST(CupsSpooler, OneJobNamedDocumentHoldingOnePdfPage) {
   EXPECT_LT(cups.written.size(), 100'000u);
 }
 
-// Whether a call fails, throws bad_alloc or stalls until the sheet is given up, the sheet
-// is lost, the spooler says why (it writes nothing itself) and all it took is released; a
-// stalled server hears no cancel.
+// Whether a call is refused, breaks its connection, throws bad_alloc or stalls until the sheet
+// is given up, the spooler says why (it writes nothing itself) and all it took is released. A
+// server that refused a document hears the job cancelled; a job that a broken or stalled send
+// left is left for the next try to settle.
 TEST(CupsSpooler, EveryFailureSaysWhyAndReleasesWhatItTook) {
   using How = FakeCups::How;
   struct Case {
@@ -166,35 +181,40 @@ TEST(CupsSpooler, EveryFailureSaysWhyAndReleasesWhatItTook) {
     std::vector<How> hows;
     std::vector<std::string> calls;
   };
-  const std::vector<How> all = {How::fails, How::throws, How::stalls};
+  const std::vector<How> all = {How::fails, How::breaks, How::throws, How::stalls};
+  const std::vector<std::string> through_create = {"connect", "dest", "info", "media",
+                                                   "create Document"};
+  const auto then = [&](std::vector<std::string> more) {
+    std::vector<std::string> calls = through_create;
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+  };
   const std::vector<Case> cases = {
       {Step::connect, all, {"connect"}},
       {Step::dest, all, {"connect", "dest", "close"}},
       {Step::info, all, {"connect", "dest", "info", "free dest", "close"}},
       {Step::media, all, {"connect", "dest", "info", "media", "free info", "free dest", "close"}},
-      {Step::create,
-       all,
-       {"connect", "dest", "info", "media", "create Document", "free info", "free dest", "close"}},
+      {Step::create, all, then({"free info", "free dest", "close"})},
       {Step::start,
        {How::fails},
-       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "cancel 7",
-        "free info", "free dest", "close"}},
+       then({"start 7 Document", "cancel 7", "free info", "free dest", "close"})},
       {Step::start,
-       {How::stalls},
-       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "free info",
-        "free dest", "close"}},
+       {How::breaks, How::stalls},
+       then({"start 7 Document", "free info", "free dest", "close"})},
       {Step::write,
        {How::fails},
-       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "write",
-        "finish", "cancel 7", "free info", "free dest", "close"}},
+       then(
+           {"start 7 Document", "write", "finish", "cancel 7", "free info", "free dest", "close"})},
+      {Step::write,
+       {How::breaks},
+       then({"start 7 Document", "write", "finish", "free info", "free dest", "close"})},
       {Step::finish,
        {How::fails},
-       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "write",
-        "finish", "cancel 7", "free info", "free dest", "close"}},
+       then(
+           {"start 7 Document", "write", "finish", "cancel 7", "free info", "free dest", "close"})},
       {Step::finish,
-       {How::stalls},
-       {"connect", "dest", "info", "media", "create Document", "start 7 Document", "write",
-        "finish", "free info", "free dest", "close"}},
+       {How::breaks, How::stalls},
+       then({"start 7 Document", "write", "finish", "free info", "free dest", "close"})},
   };
   for (const Case& c : cases) {
     for (How how : c.hows) {
@@ -204,23 +224,107 @@ TEST(CupsSpooler, EveryFailureSaysWhyAndReleasesWhatItTook) {
       cups.fails = c.fails;
       cups.how = how;
       CupsSpooler spooler(cups, &cups.clock);
-      // Why the sheet was lost: memory, time, or the step's own failure.
-      PrintOutcome expected = how == How::throws         ? PrintOutcome::out_of_memory
-                              : how == How::stalls       ? PrintOutcome::timed_out
-                              : c.fails == Step::connect ? PrintOutcome::no_server
-                              : c.fails <= Step::media   ? PrintOutcome::no_destination
-                                                         : PrintOutcome::not_taken;
+      // Why the sheet was lost: memory, time, the connection, or the server's answer.
+      PrintResult expected =
+          how == How::throws         ? PrintOutcome::out_of_memory
+          : how == How::stalls       ? PrintOutcome::timed_out
+          : c.fails == Step::connect ? PrintOutcome::no_server
+          : how == How::breaks       ? PrintOutcome::connection_lost
+          : c.fails == Step::dest ? PrintResult{PrintOutcome::no_destination, "no such destination"}
+          : c.fails == Step::info
+              ? PrintResult{PrintOutcome::no_destination,
+                            "the destination \"PDF\" could not be asked: refused"}
+          : c.fails == Step::media
+              ? PrintResult{PrintOutcome::no_destination,
+                            "the destination \"PDF\" gives no paper size to print on"}
+              : PrintResult{PrintOutcome::not_taken, "the print server did not take it: refused"};
       testing::internal::CaptureStderr();
-      PrintOutcome outcome = PrintOutcome::taken;
-      EXPECT_NO_THROW(outcome = spooler.send_sheet(Page{}.sheet(), "Document"));
+      PrintResult result;
+      EXPECT_NO_THROW(result = spooler.send_sheet(Page{}.sheet(), "Document"));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-      EXPECT_EQ(outcome, expected);
+      EXPECT_EQ(result.outcome, expected.outcome);
+      EXPECT_EQ(result.words, expected.words);
       EXPECT_EQ(cups.calls, c.calls);
       if (how == How::stalls) {
         EXPECT_EQ(cups.clock.now_ms(), CupsSpooler::sheet_ms);
       }
     }
   }
+}
+
+// A send that broke off after its job was made leaves the job for the next try of the same
+// sheet, which asks the server about it first: a job with the whole sheet counts as printed
+// and is not sent again; one still waiting for its document is cancelled and the sheet sent
+// anew; one the server no longer has, or has given up, is simply sent anew. A server that does
+// not answer the question leaves the job for the try after.
+TEST(CupsSpooler, ASheetWhoseSendBrokeOffIsNeverPrintedTwice) {
+  const std::vector<std::string> sent = {
+      "dest",  "info",   "media",     "create Document", "start 7 Document",
+      "write", "finish", "free info", "free dest"};
+  const auto asked = [&](std::vector<std::string> between, bool sent_anew) {
+    std::vector<std::string> calls = {"connect", "dest", "state 7"};
+    calls.insert(calls.end(), between.begin(), between.end());
+    if (sent_anew) {
+      calls.insert(calls.end(), sent.begin() + 1, sent.end());
+    } else {
+      calls.push_back("free dest");
+    }
+    return calls;
+  };
+  struct Case {
+    const char* what;
+    int state;
+    PrintOutcome outcome;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"pending", IPP_JSTATE_PENDING, PrintOutcome::taken, asked({}, false)},
+      {"printing", IPP_JSTATE_PROCESSING, PrintOutcome::taken, asked({}, false)},
+      {"printed", IPP_JSTATE_COMPLETED, PrintOutcome::taken, asked({}, false)},
+      {"waiting for its document", IPP_JSTATE_HELD, PrintOutcome::taken, asked({"cancel 7"}, true)},
+      {"cancelled", IPP_JSTATE_CANCELED, PrintOutcome::taken, asked({}, true)},
+      {"aborted", IPP_JSTATE_ABORTED, PrintOutcome::taken, asked({}, true)},
+      {"unknown", 0, PrintOutcome::taken, asked({}, true)},
+      {"no answer",
+       -1,
+       PrintOutcome::connection_lost,
+       {"connect", "dest", "state 7", "free dest", "close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeCups cups;
+    cups.fails = Step::write;
+    cups.how = FakeCups::How::breaks;
+    cups.fails_times = 1;
+    CupsSpooler spooler(cups, &cups.clock);
+    EXPECT_EQ(spooler.send_sheet(Page{}.sheet(), "Document").outcome,
+              PrintOutcome::connection_lost);
+    cups.calls.clear();
+    cups.left_job_state = c.state;
+    EXPECT_EQ(spooler.send_sheet(Page{}.sheet(), "Document").outcome, c.outcome);
+    EXPECT_EQ(cups.calls, c.calls);
+  }
+}
+
+// At the end each sheet the server takes gives the next the end's whole time again: a server
+// slower than the limit gets every sheet out, and one that stalls is given up that long after
+// the last it took.
+TEST(CupsSpooler, AtTheEndEachSheetTakenRenewsTheLimit) {
+  FakeCups cups;
+  cups.call_ms = 100;
+  CupsSpooler spooler(cups, &cups.clock);
+  spooler.end_sends_within(1500);
+  for (int sheet = 1; sheet <= 3; ++sheet) {
+    EXPECT_EQ(spooler.send_sheet(Page{}.sheet(), "Document").outcome, PrintOutcome::taken)
+        << "sheet " << sheet;
+  }
+  const std::int64_t last_taken_ms = cups.clock.now_ms();
+  EXPECT_GT(last_taken_ms, 1500);
+  cups.call_ms = 0;
+  cups.fails = Step::write;
+  cups.how = FakeCups::How::stalls;
+  EXPECT_EQ(spooler.send_sheet(Page{}.sheet(), "Document").outcome, PrintOutcome::out_of_time);
+  EXPECT_EQ(cups.clock.now_ms(), last_taken_ms + 1500);
 }
 
 // Each sheet has its own time: a stalled sheet does not shorten the next one's.
@@ -247,7 +351,7 @@ TEST(CupsSpooler, ALimitCutsTheSendInFlightAndThoseAfterIt) {
     cups.clock.on_advance = [&] {
       if (cups.clock.now_ms() == 1000) spooler.end_sends_within(500);
     };
-    spooler.send_sheet(Page{}.sheet(), "Document");
+    EXPECT_EQ(spooler.send_sheet(Page{}.sheet(), "Document").outcome, PrintOutcome::out_of_time);
     EXPECT_EQ(cups.clock.now_ms(), 1500);
 
     cups.calls.clear();
@@ -260,7 +364,7 @@ TEST(CupsSpooler, ALimitCutsTheSendInFlightAndThoseAfterIt) {
     cups.calls.clear();
     spooler.send_sheet(Page{}.sheet(), "Document");
     EXPECT_EQ(cups.calls.back(), "free dest");
-    EXPECT_EQ(cups.calls.size(), 10u);
+    EXPECT_EQ(std::count(cups.calls.begin(), cups.calls.end(), "finish"), 1);
   }
 }
 
@@ -292,13 +396,15 @@ TEST(CupsSpooler, TheConnectionServesSheetAfterSheetWhileItWorks) {
          c.fails_times = 1;
        },
        [](FakeCups&) {}, anew({})},
-      {"given up",
+      {"given up with its job left",
        [](FakeCups& c) {
          c.fails = Step::finish;
          c.how = How::stalls;
          c.fails_times = 1;
        },
-       [](FakeCups&) {}, anew({})},
+       [](FakeCups&) {},
+       {"connect", "dest", "state 7", "info", "media", "create Document", "start 7 Document",
+        "write", "finish", "free info", "free dest"}},
       {"closed by the server", [](FakeCups&) {}, [](FakeCups& c) { c.open = false; },
        anew({"close"})},
       {"another server", [](FakeCups&) {}, [](FakeCups& c) { c.server = "/run/other.sock 631"; },
@@ -306,13 +412,24 @@ TEST(CupsSpooler, TheConnectionServesSheetAfterSheetWhileItWorks) {
       {"dropped before the job", [](FakeCups&) {},
        [](FakeCups& c) {
          c.fails = Step::info;
+         c.how = How::breaks;
          c.fails_times = 1;
        },
        anew({"dest", "info", "free dest", "close"})},
       {"dropped for good",
        [](FakeCups&) {},
-       [](FakeCups& c) { c.fails = Step::dest; },
+       [](FakeCups& c) {
+         c.fails = Step::dest;
+         c.how = How::breaks;
+       },
        {"dest", "close", "connect", "dest", "close"}},
+      {"refused before the job",
+       [](FakeCups&) {},
+       [](FakeCups& c) {
+         c.fails = Step::info;
+         c.fails_times = 1;
+       },
+       {"dest", "info", "free dest", "close"}},
       {"failed at the job",
        [](FakeCups&) {},
        [](FakeCups& c) {
@@ -360,7 +477,7 @@ TEST(SheetPdf, BlankAndInkedSheetsEachMakeOnePageOfTheMedia) {
   // The ink is a one-bit stencil, so a blank sheet still makes its page.
   Page blank;
   Page inked;
-  for (int x = 0; x < 8; ++x) inked.pixels[static_cast<std::size_t>(x)] = 0;
+  inked.lines[0][0] = '\xDB';
   const cups_size_t letter{"na_letter_8.5x11in", 21590, 27940, 635, 635, 635, 635};
   const auto blank_pdf = make_sheet_pdf(blank.sheet(), letter);
   const auto inked_pdf = make_sheet_pdf(inked.sheet(), letter);

@@ -185,15 +185,13 @@ TEST_F(LibCupsConnect, ASlowLookupIsWaitedForAndItsAddressesAreConnectedTo) {
 TEST_F(LibCupsConnect, ACloseCutsASendWhoseServerNameNeverAnswers) {
   const std::unique_ptr<CupsCalls> cups = libcups_calls_with(resolver(""));
   CupsSpooler spooler(*cups);
-  const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(sheet_width_px) * sheet_height_px,
-                                         255);
   const std::vector<std::string> lines(page_lines, std::string(page_columns, ' '));
   std::thread close([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     spooler.end_sends_within(100);
   });
   const auto start = std::chrono::steady_clock::now();
-  spooler.send_sheet(Sheet{pixels, lines}, "Document");
+  spooler.send_sheet(Sheet{lines}, "Document");
   const double took_ms = ms_since(start);
   close.join();
   EXPECT_LT(took_ms, CupsSpooler::sheet_ms / 2.0);

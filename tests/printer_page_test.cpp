@@ -255,7 +255,7 @@ class SharedClock : public Clock {
 // Holds every send until the test lets it go, and records what each send saw.
 class GateSpooler : public Spooler {
  public:
-  PrintOutcome send_sheet(const Sheet& sheet, std::string_view) override {
+  PrintResult send_sheet(const Sheet& sheet, std::string_view) override {
     std::unique_lock guard(mutex_);
     seen_at_start.emplace_back(sheet.lines.begin(), sheet.lines.end());
     inside_ = true;
@@ -288,21 +288,47 @@ class GateSpooler : public Spooler {
   bool released_ = false;
 };
 
+// The check that a print held off is not tried again and again: the print rings as it ends.
 TEST(PrinterPageThreads, CheckIsSkippedWhileAPrintSends) {
   SharedClock clock;
   GateSpooler spooler;
-  PrinterPage page(clock, spooler);
+  Doorbell due;
+  PrinterPage page(clock, spooler, &due);
   page.print_text("a", false);
   std::thread program([&] { page.print_text("b\f", false); });
   spooler.wait_until_inside();
   // Pending and long past ten seconds, but the print holds the page.
   clock.now_ms_ = 60000;
-  page.background_check();
+  EXPECT_FALSE(page.background_check());
+  EXPECT_TRUE(page.check_skipped());
   EXPECT_EQ(spooler.sends(), 1u);
+  const std::uint64_t rings = due.rings();
   spooler.release();
   program.join();
+  EXPECT_FALSE(page.check_skipped());
+  EXPECT_GT(due.rings(), rings) << "the print's end must ring for the skipped check";
   page.background_check();
   EXPECT_EQ(spooler.sends(), 1u) << "the form feed left nothing pending";
+}
+
+// A spooler with no room is not waited for in the background: the check sends nothing and
+// looks again later.
+TEST(PrinterPage, TheCheckDoesNotSendWhileTheSpoolerHasNoRoom) {
+  class FullSpooler : public CapturingSpooler {
+   public:
+    bool has_room() override { return room; }
+    bool room = false;
+  } spooler;
+  VirtualClock clock;
+  PrinterPage page(clock, spooler);
+  page.print_text("WAITS", true);
+  clock.advance(PrinterPage::idle_send_ms);
+  EXPECT_FALSE(page.background_check());
+  EXPECT_TRUE(spooler.jobs.empty());
+  spooler.room = true;
+  EXPECT_TRUE(page.background_check());
+  ASSERT_EQ(spooler.jobs.size(), 1u);
+  EXPECT_EQ(spooler.jobs[0].lines[0], padded("WAITS"));
 }
 
 TEST(PrinterPageThreads, PrintWaitsWhileTheBackgroundSends) {

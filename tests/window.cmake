@@ -44,9 +44,14 @@ foreach(case IN ITEMS display_none display_unset display_without_glx)
   imcalc_window_case(window faults ${case} ${system_timeout})
 endforeach()
 # The window through a report to the spooler.
-foreach(case IN ITEMS report_to_pdf report_close report_without_printer report_stalled_server
-                      report_server_unresponsive)
+foreach(case IN ITEMS report_to_pdf report_without_printer report_stderr_blocked report_stalled_server
+                      report_server_unresponsive report_server_restarted)
   imcalc_window_case(report printing ${case} ${system_timeout})
+endforeach()
+# Reports of about a hundred sheets, all of which must come out.
+math(EXPR long_report_timeout "${system_timeout} * 3")
+foreach(case IN ITEMS report_long report_close report_server_paused)
+  imcalc_window_case(report printing ${case} ${long_report_timeout})
 endforeach()
 # Ends from outside with a sheet pending: the display lost ten times over, the termination
 # signals.

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+#include <vector>
 
 #include "calculator/calculator.h"
 #include "platform/printer_page.h"
@@ -257,7 +258,7 @@ void TranscriptDriver::exit_now(int code) {
   throw Done{};
 }
 
-PrintOutcome TranscriptDriver::send_sheet(const Sheet& sheet, std::string_view job_name) {
+PrintResult TranscriptDriver::send_sheet(const Sheet& sheet, std::string_view job_name) {
   ++sheets_sent_;
   out_ << "--- sheet " << sheets_sent_ << " job=\"" << job_name << "\"\n";
   for (const std::string& line : sheet.lines) out_ << '|' << line << "|\n";
@@ -265,9 +266,12 @@ PrintOutcome TranscriptDriver::send_sheet(const Sheet& sheet, std::string_view j
     std::ostringstream name;
     name << "sheet-" << std::setw(3) << std::setfill('0') << sheets_sent_ << ".pgm";
     std::ofstream pgm(*sheets_dir_ / name.str(), std::ios::binary);
+    // Drawn from the characters, as a sheet's image is for paper.
+    std::vector<std::uint8_t> pixels;
+    draw_sheet_image(sheet.lines, pixels);
     pgm << "P5\n" << sheet_width_px << ' ' << sheet_height_px << "\n255\n";
-    pgm.write(reinterpret_cast<const char*>(sheet.pixels.data()),
-              static_cast<std::streamsize>(sheet.pixels.size()));
+    pgm.write(reinterpret_cast<const char*>(pixels.data()),
+              static_cast<std::streamsize>(pixels.size()));
   }
   return PrintOutcome::taken;
 }

@@ -40,7 +40,7 @@ class TranscriptDriver : KeyWaits, Beeper, MessageBoxes, ProcessEnd, Spooler {
   // ProcessEnd: the critical end.
   [[noreturn]] void exit_now(int code) override;
   // Spooler: write each sheet as it is sent.
-  PrintOutcome send_sheet(const Sheet& sheet, std::string_view job_name) override;
+  PrintResult send_sheet(const Sheet& sheet, std::string_view job_name) override;
 
   // Presses a key or key combination; true when it entered the key buffer.
   bool press_one(const ScriptItem& item);

@@ -7,8 +7,11 @@
 #                           CUPS_SERVERROOT and HOME so that neither the machine's nor the
 #                           user's client.conf and lpoptions are read or written.
 #   cups_queue_stop         stops the server that cups_queue_start started.
-#   cups_queue_wait_for WORK COUNT
-#                           waits until COUNT documents stand in WORK/out (at most 30 s).
+#   cups_queue_restart      starts it again after cups_queue_stop, with its queue and jobs.
+#   cups_queue_wait_for WORK COUNT [SECONDS]
+#                           waits until COUNT documents stand in WORK/out (at most SECONDS,
+#                           30 by default).
+# cups_started_pid is the running server's process.
 # Nothing of the machine's own printing is touched: not its cupsd, its queues, its default
 # destination or /etc/cups. Needs the Debian packages cups (cupsd) and cups-client; a
 # missing one ends the test as skipped (exit 77).
@@ -84,21 +87,8 @@ DefaultAuthType None
 CONF
   export CUPS_SERVER=$root/sock CUPS_SERVERROOT=$root HOME=$root/home
   unset LPDEST PRINTER CUPS_USER
-  "$cupsd" -f -c "$root/cupsd.conf" -s "$root/cups-files.conf" < /dev/null > "$root/log/cupsd.out" 2>&1 &
-  cups_started_pid=$!
-  # Stops the server should the test be killed before its own trap runs.
-  (
-    while kill -0 $$ 2> /dev/null; do sleep 1; done
-    kill "$cups_started_pid" 2> /dev/null
-  ) < /dev/null > /dev/null 2>&1 &
-  cups_watch_pid=$!
-  for _ in $(seq 300); do
-    lpstat -r 2> /dev/null | grep -q 'is running' && break
-    kill -0 "$cups_started_pid" 2> /dev/null || break
-    sleep 0.1
-  done
-  lpstat -r 2> /dev/null | grep -q 'is running' ||
-    fail "the test's cupsd did not come up: $(cat "$root/log/cupsd.out" "$root/log/error_log" 2> /dev/null | tail -c 2000)"
+  cups_root=$root
+  cups_queue_restart
   # A PDF printer on A4 paper without margins, as cups-pdf describes itself, that takes PDF
   # as it is: the backend gets the document exactly as the program sent it.
   cat > "$root/imcalc-out.ppd" << 'PPD'
@@ -143,6 +133,26 @@ PPD
     fail "lpadmin could not make PDF the default: $(cat "$root/log/lpadmin.err")"
 }
 
+cups_queue_restart() {
+  local cupsd
+  cupsd=$(command -v cupsd)
+  "$cupsd" -f -c "$cups_root/cupsd.conf" -s "$cups_root/cups-files.conf" < /dev/null >> "$cups_root/log/cupsd.out" 2>&1 &
+  cups_started_pid=$!
+  # Stops the server should the test be killed before its own trap runs.
+  (
+    while kill -0 $$ 2> /dev/null; do sleep 1; done
+    kill "$cups_started_pid" 2> /dev/null
+  ) < /dev/null > /dev/null 2>&1 &
+  cups_watch_pid=$!
+  for _ in $(seq 300); do
+    lpstat -r 2> /dev/null | grep -q 'is running' && break
+    kill -0 "$cups_started_pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  lpstat -r 2> /dev/null | grep -q 'is running' ||
+    fail "the test's cupsd did not come up: $(cat "$cups_root/log/cupsd.out" "$cups_root/log/error_log" 2> /dev/null | tail -c 2000)"
+}
+
 cups_queue_stop() {
   [ -n "$cups_watch_pid" ] && kill "$cups_watch_pid" 2> /dev/null
   cups_watch_pid=""
@@ -153,10 +163,10 @@ cups_queue_stop() {
   cups_started_pid=""
 }
 
-# Waits until COUNT documents stand in WORK/out (at most 30 s).
+# Waits until COUNT documents stand in WORK/out (at most SECONDS, 30 by default).
 cups_queue_wait_for() {
-  local work=$1 count=$2
-  for _ in $(seq 300); do
+  local work=$1 count=$2 seconds=${3:-30}
+  for _ in $(seq $((seconds * 10))); do
     [ "$(ls "$work/out" | grep -c '\.pdf$')" -ge "$count" ] && break
     sleep 0.1
   done

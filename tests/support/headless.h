@@ -42,7 +42,7 @@ class PresetBoxes : public MessageBoxes {
   std::vector<std::string> shown;
 };
 
-// Keeps every sheet sent, as its text lines and its image.
+// Keeps every sheet sent, as its text lines and, if asked, the image drawn from them.
 class CapturingSpooler : public Spooler {
  public:
   struct Job {
@@ -50,9 +50,9 @@ class CapturingSpooler : public Spooler {
     std::vector<std::string> lines;
     std::vector<std::uint8_t> pixels;
   };
-  PrintOutcome send_sheet(const Sheet& sheet, std::string_view job_name) override {
+  PrintResult send_sheet(const Sheet& sheet, std::string_view job_name) override {
     Job job{std::string(job_name), {sheet.lines.begin(), sheet.lines.end()}, {}};
-    if (keep_pixels) job.pixels.assign(sheet.pixels.begin(), sheet.pixels.end());
+    if (keep_pixels) draw_sheet_image(sheet.lines, job.pixels);
     jobs.push_back(std::move(job));
     if (on_sheet) on_sheet(jobs.back());
     return PrintOutcome::taken;

@@ -69,10 +69,10 @@ else
 fi
 
 # Starts the program at the top left of the screen, with the pointer over it, and waits
-# for its window.
+# for its window. A command in app_wrapper (an array), if set, runs the program.
 start_app() {
   window=""
-  "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
+  ${app_wrapper:+"${app_wrapper[@]}"} "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
   app_pid=$!
   for _ in $(seq 800); do
     window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1)
@@ -106,10 +106,11 @@ expect_screen() {
 }
 
 # Waits for the program to end; it must end with CODE and print nothing, or on standard error
-# only lines that match the extended regular expression LINES.
+# at least one line and only lines that match the extended regular expression LINES.
 expect_exit() {
   local code=$1 lines=${2:-} status
-  for _ in $(seq 100); do
+  # The end lasts while the print server takes sheets; the tests that time it do so themselves.
+  for _ in $(seq 2400); do
     kill -0 "$app_pid" 2> /dev/null || break
     sleep 0.05
   done
@@ -117,8 +118,9 @@ expect_exit() {
   wait "$app_pid"
   status=$?
   app_pid=""
-  [ "$status" -eq "$code" ] || fail "exit code $status, not $code"
+  [ "$status" -eq "$code" ] || fail "exit code $status, not $code (standard error: $(head -c 2000 "$work/stderr"))"
   if [ -n "$lines" ]; then
+    [ -s "$work/stderr" ] || fail "no line on standard error, where one matching '$lines' was due"
     grep -qvE "$lines" "$work/stderr" && fail "standard error: $(grep -vE "$lines" "$work/stderr" | head -c 2000)"
   else
     [ -s "$work/stderr" ] && fail "standard error: $(cat "$work/stderr")"
