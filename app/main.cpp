@@ -26,23 +26,38 @@
 
 namespace {
 
-class ExitingProcessEnd : public imcalc::ProcessEnd {
+// The one way out of the process, whatever ends it. Other threads may still be running: no
+// destructors and no exit handlers run (what the threads use outlives them), and nothing is
+// flushed, which would wait for a thread held in a write to standard error (the program
+// writes nothing else, and each line whole).
+class ExitingProcessEnd final : public imcalc::ProcessEnd {
  public:
-  // Other threads are still running: no destructors, no exit handlers, and no flush, which
-  // would wait for a thread held in a write to standard error (the program writes nothing
-  // else, and writes each line whole).
   [[noreturn]] void exit_now(int code) override { std::_Exit(code); }
+  // Before the program's threads run, a termination signal ends the process as the signal's
+  // own default would, so that whoever sent it sees it.
+  [[noreturn]] void end_by_signal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal);
+    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+    raise(signal);
+    ExitingProcessEnd::exit_now(128 + signal);
+  }
 };
 
 // What a desktop sends at logout or a terminal at Ctrl+C or hang-up: each is a close, so the
 // orderly end prints a pending sheet. Blocked in every thread, they are taken by one thread
-// that asks for the close.
+// that asks for the close. One that is ignored as the program starts (nohup, a shell's trap)
+// stays ignored.
 sigset_t termination_signals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGHUP);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&signals, signal);
+  }
   return signals;
 }
 
@@ -51,106 +66,114 @@ void name_this_thread(const char* name) {
   pthread_setname_np(pthread_self(), name);
 }
 
-// Until the program's threads run, a termination signal ends the process at once, as the
-// signal's own default would: nothing can be pending, and a display that stopped answering may
-// hold the main thread in Xlib for good.
+// Until the program's threads run, a termination signal ends the process at once: nothing can
+// be pending, and a display that stopped answering may hold the main thread in Xlib for good.
 std::atomic<imcalc::Requests*> signal_requests{nullptr};
 
-[[noreturn]] void end_by_signal(int signal) {
-  std::signal(signal, SIG_DFL);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, signal);
-  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(signal);
-  std::_Exit(128 + signal);
+ExitingProcessEnd exiting;
+
+// Starts a thread of the program's, named; one that cannot start is a failure to start.
+template <class Body>
+void start_thread(const char* name, Body body) {
+  std::thread([name, body] {
+    name_this_thread(name);
+    body();
+  }).detach();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace imcalc;
-  static Requests requests;
-  // Before any thread starts: the threads inherit the blocked signals (the libraries' own
-  // threads too), and nothing reads the environment or uses Xlib yet.
-  static const sigset_t signals = termination_signals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  prepare_sound_environment();
-  prepare_window_system();
-  std::thread([] {
-    name_this_thread("signals");
-    for (;;) {
-      int signal = 0;
-      if (sigwait(&signals, &signal) != 0) continue;
-      Requests* running = signal_requests.load();
-      if (running == nullptr) end_by_signal(signal);
-      running->request_close();
+  try {
+    static Requests requests;
+    // Before any thread starts: the threads inherit the blocked signals (the libraries' own
+    // threads too), and nothing reads the environment or uses Xlib yet.
+    static const sigset_t signals = termination_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    prepare_sound_environment();
+    prepare_window_system(exiting);
+    if (sigisemptyset(&signals) == 0) {
+      start_thread("signals", [] {
+        for (;;) {
+          int signal = 0;
+          if (sigwait(&signals, &signal) != 0) continue;
+          Requests* running = signal_requests.load();
+          if (running == nullptr) exiting.end_by_signal(signal);
+          running->request_close();
+        }
+      });
     }
-  }).detach();
-  // Without its window the program has nothing to run in: nothing starts before it is open.
-  const DisplayCheck display = check_display(argc, argv);
-  if (display.problem) {
-    std::fprintf(stderr, "imcalc: %s\n", display.problem->c_str());
-    return 1;
+    // Without its window the program has nothing to run in: nothing starts before it is open.
+    const DisplayCheck display = check_display(argc, argv);
+    if (display.problem) {
+      std::fprintf(stderr, "imcalc: %s\n", display.problem->c_str());
+      exiting.exit_now(1);
+    }
+    static KeyBuffer keys;
+    static KeyInput key_input{keys, requests};
+    static SharedScreen shared_screen;
+    static RealClock clock;
+    static KeyWaits key_waits;
+    static OpenAlBeeper beeper;
+    static WindowBoxes boxes{requests};
+    static CupsSpooler cups;
+    static SpoolQueue spooler{cups, clock, std::cerr, &requests.doorbell()};
+    static ProgramOutcome program;
+    // A critical error hands the end to the background thread, as every other end does.
+    static CriticalErrorEnd critical_end{requests, program};
+    static PrinterPage printer_page{clock, spooler, &requests.doorbell()};
+    static Console console{ConsoleDevices{requests,
+                                          clock,
+                                          {keys, key_waits},
+                                          shared_screen,
+                                          printer_page,
+                                          beeper,
+                                          boxes,
+                                          critical_end}};
+    static GlutWindow window{shared_screen, key_input, boxes, requests};
+    window.open(argc, argv, display.window_manager);
+    // A failure on any thread of the program's ends the program in order, with exit code 1.
+    window.on_failure([](std::exception_ptr failure) {
+      end_on_failure("window thread", failure, requests, program, std::cerr);
+    });
+    beeper.on_failure([](std::exception_ptr failure) {
+      end_on_failure("sound thread", failure, requests, program, std::cerr);
+    });
+    cups.on_failure([](std::exception_ptr failure) {
+      end_on_failure("lookup thread", failure, requests, program, std::cerr);
+    });
+    static BackgroundDuties background_duties{BackgroundDuties::Wiring{
+        printer_page, requests, clock, beeper, spooler, exiting, program, shared_screen,
+        [] { window.request_refresh(); }, [] { window.wake(); }}};
+
+    // From here on every end is the one end, which the background thread carries out.
+    display_loss_closes_program(requests);
+    signal_requests.store(&requests);
+    start_thread("end-watch", [] { background_duties.watch_the_end(); });
+    start_thread("spool", [] {
+      try {
+        spooler.run();
+      } catch (...) {
+        end_on_failure("spool thread", std::current_exception(), requests, program, std::cerr);
+      }
+    });
+    start_thread("program", [] {
+      // However the program stops, the process ends in order.
+      run_program_thread(
+          console, requests, program, [] { run_calculator(console); }, std::cerr);
+    });
+    start_thread("background", [] { background_duties.run(); });
+    // The sound thread opens the device, which can take a while; the program never waits.
+    beeper.open();
+
+    window.run();
+    // The window is gone; the background thread ends the process.
+    requests.request_close();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  } catch (const std::exception& failure) {
+    // A thread or a device that could not be made as the program starts.
+    std::fprintf(stderr, "imcalc: the program could not start: %s\n", failure.what());
+    exiting.exit_now(1);
   }
-  static KeyBuffer keys;
-  static KeyInput key_input{keys, requests};
-  static SharedScreen shared_screen;
-  static RealClock clock;
-  static KeyWaits key_waits;
-  static OpenAlBeeper beeper;
-  static WindowBoxes boxes{requests};
-  static CupsSpooler cups;
-  static SpoolQueue spooler{cups, clock, std::cerr, &requests.doorbell()};
-  static ExitingProcessEnd exiting;
-  // The sheets handed to the printing system go out first, also at a critical error's end.
-  static SheetsFirstEnd process_end{spooler, BackgroundDuties::sheets_stall_ms, exiting};
-  static PrinterPage printer_page{clock, spooler, &requests.doorbell()};
-  static Console console{ConsoleDevices{
-      requests, clock, {keys, key_waits}, shared_screen, printer_page, beeper, boxes, process_end}};
-  static GlutWindow window{shared_screen, key_input, boxes, requests};
-  static ProgramOutcome program;
-  window.open(argc, argv, display.window_manager);
-  // A failure on a thread of the window's or the sound's ends the program in order.
-  window.on_failure([](std::exception_ptr failure) {
-    end_on_failure("window thread", failure, requests, program, std::cerr);
-  });
-  beeper.on_failure([](std::exception_ptr failure) {
-    end_on_failure("sound thread", failure, requests, program, std::cerr);
-  });
-  cups.on_failure([](std::exception_ptr failure) {
-    end_on_failure("lookup thread", failure, requests, program, std::cerr);
-  });
-
-  // From here on the end is the orderly end, which the background thread carries out.
-  display_loss_closes_program(requests);
-  signal_requests.store(&requests);
-  std::thread([] {
-    name_this_thread("spool");
-    try {
-      spooler.run();
-    } catch (...) {
-      end_on_failure("spool thread", std::current_exception(), requests, program, std::cerr);
-    }
-  }).detach();
-  std::thread([] {
-    name_this_thread("program");
-    // However the program stops, the process ends in order.
-    run_program_thread(
-        console, requests, program, [] { run_calculator(console); }, std::cerr);
-  }).detach();
-  static BackgroundDuties background_duties{BackgroundDuties::Wiring{
-      printer_page, requests, clock, beeper, spooler, process_end, program, shared_screen,
-      [] { window.request_refresh(); }, [] { window.wake(); }}};
-  std::thread([] {
-    name_this_thread("background");
-    background_duties.run();
-  }).detach();
-  // The sound thread opens the device, which can take a while; the program never waits for it.
-  beeper.open();
-
-  window.run();
-  // The window is gone; the background thread ends the process.
-  requests.request_close();
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -39,6 +40,8 @@ GlutWindow* active_window = nullptr;
 std::function<void(std::exception_ptr)> window_failed;
 // None while the program starts.
 std::atomic<Requests*> lost_display_requests{nullptr};
+// The process's one way out, for the ends that come before the program's threads run.
+ProcessEnd* leave_process = nullptr;
 
 // Xlib calls this on the thread that found the display connection broken (the server ended or
 // went away), for any of the program's connections. While the program starts nothing can be
@@ -50,11 +53,61 @@ int on_display_lost(Display* display) {
   if (requests == nullptr) {
     std::fprintf(stderr, "imcalc: lost the connection to the display \"%s\" while starting\n",
                  DisplayString(display));
-    std::fflush(stderr);
-    std::_Exit(1);
+    leave_process->exit_now(1);
   }
   requests->request_close();
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// The windows this program made (the main window, the boxes), newest last: an X error that
+// names one of them as gone means another client destroyed it.
+std::array<std::atomic<unsigned long>, 8> own_windows{};
+std::atomic<unsigned> own_window_count{0};
+// A window of ours destroyed before the close could be asked for.
+std::atomic<bool> window_destroyed{false};
+
+void note_own_window(unsigned long window) {
+  const unsigned slot = own_window_count.fetch_add(1) % own_windows.size();
+  own_windows[slot].store(window);
+}
+
+bool own_window(unsigned long id) {
+  return id != 0 && std::any_of(own_windows.begin(), own_windows.end(),
+                                [id](const std::atomic<unsigned long>& own) { return own == id; });
+}
+
+// The GLX extension's first error code on the display, and its drawable errors' numbers in the
+// GLX protocol (glxproto.h).
+std::atomic<int> glx_error_base{-1};
+constexpr int glx_bad_drawable = 2;
+constexpr int glx_bad_current_drawable = 11;
+constexpr int glx_bad_window = 12;
+
+bool gone_window_error(const XErrorEvent& error) {
+  if (error.error_code == BadWindow || error.error_code == BadDrawable) return true;
+  const int glx = glx_error_base.load();
+  return glx >= 0 && (error.error_code == glx + glx_bad_drawable ||
+                      error.error_code == glx + glx_bad_current_drawable ||
+                      error.error_code == glx + glx_bad_window);
+}
+
+// Xlib's default handler for a protocol error ends the process with exit(), under the threads
+// that still run. A window of ours that another client destroyed is the window's close;
+// anything else is said in one line, and the program goes on.
+int on_x_error(Display* display, XErrorEvent* error) {
+  if (gone_window_error(*error) && own_window(error->resourceid)) {
+    if (Requests* requests = lost_display_requests.load()) {
+      requests->request_close();
+    } else {
+      window_destroyed = true;
+    }
+    return 0;
+  }
+  char text[256] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "imcalc: the display refused a request (%d.%d): %s\n", error->request_code,
+               error->minor_code, text);
+  return 0;
 }
 
 char program_instance[] = "imcalc";
@@ -92,22 +145,26 @@ std::optional<Key> key_from_glut_special(int glut_key) {
   return std::nullopt;
 }
 
-void prepare_window_system() {
+void prepare_window_system(ProcessEnd& leave) {
+  leave_process = &leave;
   // Mesa's software renderer would wake a pool of threads for each small draw of the cursor's
   // blink, which costs more than drawing it here; a choice made in the environment stands.
   setenv("LP_NUM_THREADS", "0", 0);
   XInitThreads();
   XSetIOErrorHandler(on_display_lost);
+  XSetErrorHandler(on_x_error);
 }
 
 void display_loss_closes_program(Requests& requests) {
   lost_display_requests.store(&requests);
+  if (window_destroyed) requests.request_close();
 }
 
 void describe_current_window(int width, int height, bool dialog) {
   Display* display = glXGetCurrentDisplay();
   const Window window = glXGetCurrentDrawable();
   if (display == nullptr || window == 0) return;
+  note_own_window(window);
   // freeglut's own hints (the position asked for with -geometry) are kept.
   XSizeHints* hints = XAllocSizeHints();
   if (hints != nullptr) {
@@ -232,8 +289,7 @@ void on_glut_error(const char* format, va_list arguments) {
   char message[512];
   std::vsnprintf(message, sizeof message, format, arguments);
   std::fprintf(stderr, "imcalc: %s\n", message);
-  std::fflush(stderr);
-  std::_Exit(1);
+  leave_process->exit_now(1);
 }
 
 }  // namespace
@@ -251,6 +307,11 @@ void GlutWindow::open(int& argc, char** argv, bool window_manager) {
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
   glutInitWindowSize(picture_width_px, picture_height_px);
   window_id_ = glutCreateWindow("Untitled");
+  int glx_errors = 0;
+  int glx_events = 0;
+  if (glXQueryExtension(glXGetCurrentDisplay(), &glx_errors, &glx_events)) {
+    glx_error_base = glx_errors;
+  }
   window_open_ = true;
   describe_current_window(picture_width_px, picture_height_px, false);
   glewInit();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/gl_picture.h"
+#include "platform/backends.h"
 #include "platform/key_input.h"
 #include "platform/real_clock.h"
 #include "platform/requests.h"
@@ -30,8 +31,11 @@ std::optional<Key> key_from_glut_special(int glut_key);
 // Makes Xlib safe for use from several threads (the sound library may open a connection of
 // its own while the window opens). Until display_loss_closes_program, a lost display connection
 // ends the process at once with exit code 1 and one line naming the display: nothing can be
-// pending yet. Called first in main, before any thread but the signals' starts.
-void prepare_window_system();
+// pending yet. A protocol error never ends the process: one that says a window of the
+// program's is gone (another client destroyed it) is a close, any other is one line on
+// standard error. Called first in main, before any thread but the signals' starts. `leave`
+// ends the process for the failures that come before the program's threads run.
+void prepare_window_system(ProcessEnd& leave);
 // From now on a lost display connection is a close request: the threads that carry out the
 // orderly end are about to run.
 void display_loss_closes_program(Requests& requests);

@@ -52,8 +52,9 @@ class Beeper {
   virtual void start_tone() = 0;
   // The tone's hold is over: the device may rest until the next tone.
   virtual void tone_over() {}
-  // Closes the sound device at the end of the program.
+  // Closes the sound device at the end of the program, within close_limit_ms.
   virtual void close() {}
+  virtual int close_limit_ms() const { return 0; }
 };
 
 enum class BoxKind { yes_no, ok };
@@ -155,6 +156,10 @@ class Spooler {
   // At the end of the program: returns once every sheet handed over has been sent or given
   // up, which the limit of end_sends_within bounds.
   virtual void finish() {}
+  // Once the end has begun: when finish returns at the latest, as things stand (the time moves
+  // on while the server takes sheets); none when nothing bounds it but end_sends_within's
+  // limit from the moment it was called.
+  virtual std::optional<std::int64_t> finished_by_ms() { return std::nullopt; }
 };
 
 // Ends the process. The windowed program exits; the transcript driver writes its end line.

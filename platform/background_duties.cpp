@@ -68,17 +68,43 @@ void BackgroundDuties::run() {
 // page joins them.
 void BackgroundDuties::orderly_end() {
   const std::int64_t start_ms = wiring_.clock.now_ms();
+  end_start_ms_.store(start_ms, std::memory_order_release);
   if (wiring_.closing) wiring_.closing();
   wiring_.spooler.end_sends_within(sheets_stall_ms);
   wiring_.requests.request_stop();
   // The program thread rings as it stops.
   wait_until(wiring_.clock, wiring_.requests.doorbell(), start_ms + program_stop_wait_ms,
              [this] { return wiring_.program.stopped.load(std::memory_order_acquire); });
-  wiring_.printer_page.send_if_pending();
+  // A critical error ends the process without the page it left.
+  if (!wiring_.program.critical.load(std::memory_order_acquire)) {
+    wiring_.printer_page.send_if_pending();
+  }
   wiring_.spooler.finish();
   wiring_.beeper.close();
   wiring_.process_end.exit_now(wiring_.program.exit_code.load(std::memory_order_acquire));
   std::abort();  // exit_now never returns
+}
+
+std::int64_t BackgroundDuties::end_limit_ms(std::int64_t start_ms) {
+  const std::int64_t sheets_ms =
+      wiring_.spooler.finished_by_ms().value_or(start_ms + sheets_stall_ms);
+  return std::max(start_ms + program_stop_wait_ms, sheets_ms) + wiring_.beeper.close_limit_ms();
+}
+
+void BackgroundDuties::watch_the_end() {
+  wait_until(wiring_.clock, wiring_.requests.doorbell(),
+             [this] { return wiring_.requests.close_requested(); });
+  const std::int64_t seen_ms = wiring_.clock.now_ms();
+  for (;;) {
+    // The end's own start, once it has one: it may have begun before the close was seen here.
+    const std::int64_t started_ms = end_start_ms_.load(std::memory_order_acquire);
+    const std::int64_t start_ms = started_ms < 0 ? seen_ms : std::min(started_ms, seen_ms);
+    if (wiring_.clock.now_ms() >= end_limit_ms(start_ms) + end_watch_grace_ms) {
+      wiring_.process_end.exit_now(wiring_.program.exit_code.load(std::memory_order_acquire));
+    }
+    // Only while the program ends: its limits move as the print server takes sheets.
+    wiring_.clock.sleep_ms(end_watch_look_ms);
+  }
 }
 
 }  // namespace imcalc

@@ -30,6 +30,10 @@ class BackgroundDuties {
   static constexpr int program_stop_wait_ms = 3000;
   static constexpr int sheets_stall_ms = 5000;
   static_assert(program_stop_wait_ms < sheets_stall_ms);
+  // Whatever holds the end (a lock held by a thread stuck in a library, a write that never
+  // returns), the watch ends the process this long past the end's own limits.
+  static constexpr int end_watch_grace_ms = 500;
+  static constexpr int end_watch_look_ms = 100;
 
   struct Wiring {
     PrinterPage& printer_page;
@@ -58,6 +62,14 @@ class BackgroundDuties {
   void pass();
   // Passes whenever there is work, for good; on its own thread.
   [[noreturn]] void run();
+  // On a thread of its own, for good: sleeps until a close is asked for, then ends the process
+  // with the program's exit code if the end has not done so by end_watch_grace_ms past its
+  // limits (the program thread's stop, the sheets' time as it moves on, the sound device's
+  // close).
+  [[noreturn]] void watch_the_end();
+  // When the end will have ended the process at the latest, as things stand: the wait for the
+  // program thread and the sheets' time from `start_ms`, then the sound device's close.
+  std::int64_t end_limit_ms(std::int64_t start_ms);
 
  private:
   // The thread's sleep after a pass: until when (none: no time is set) and, before then, the
@@ -75,6 +87,8 @@ class BackgroundDuties {
   bool rest_over(const Rest& rest);
 
   Wiring wiring_;
+  // When the end began; none until then. The watch reads it.
+  std::atomic<std::int64_t> end_start_ms_{-1};
   // Whether the last pass could look at the printer page.
   bool page_checked_ = true;
   // The screen's version when the last pass asked for a refresh, and whether it was new then.

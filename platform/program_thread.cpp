@@ -1,8 +1,10 @@
 #include "platform/program_thread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 namespace imcalc {
 
@@ -54,8 +56,20 @@ void run_program_thread(Console& console, Requests& requests, ProgramOutcome& ou
 void end_on_failure(std::string_view thread, std::exception_ptr failure, Requests& requests,
                     ProgramOutcome& outcome, std::ostream& errors) {
   outcome.exit_code.store(1, std::memory_order_release);
-  write_failure(errors, thread, failure);
+  // Asked first: a standard error that nobody reads holds this thread, not the end.
   requests.request_close();
+  write_failure(errors, thread, failure);
+}
+
+void CriticalErrorEnd::exit_now(int code) {
+  outcome_.exit_code.store(code, std::memory_order_release);
+  outcome_.critical.store(true, std::memory_order_release);
+  requests_.request_close();
+  outcome_.stopped.store(true, std::memory_order_release);
+  requests_.doorbell().ring();
+  // The end owns the process from here; this thread has nothing more to do.
+  if (stop_here_) stop_here_();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 }  // namespace imcalc

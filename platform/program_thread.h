@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "platform/backends.h"
 #include "platform/console.h"
@@ -16,6 +17,8 @@ namespace imcalc {
 // How the program thread ended, for the orderly end; written once, as the thread leaves.
 struct ProgramOutcome {
   std::atomic<bool> stopped{false};
+  // A critical error stopped it: the pending page is not sent.
+  std::atomic<bool> critical{false};
   // The process's exit code: 0, or 1 after a failure that nothing else reported.
   std::atomic<int> exit_code{0};
 };
@@ -27,25 +30,23 @@ struct ProgramOutcome {
 void run_program_thread(Console& console, Requests& requests, ProgramOutcome& outcome,
                         const std::function<void()>& body, std::ostream& errors);
 
-// Ends the process through `process_end` once the sheets handed to the printing system have
-// been sent, or given up after the print server has taken none for `sheets_ms`: at the
-// orderly end, which finished them already, and at a critical error's, which sends no pending
-// page but lets out those handed over.
-class SheetsFirstEnd : public ProcessEnd {
+// The process end that the console calls at a critical error, on the program thread: the
+// program thread stops there for good, and the one end (BackgroundDuties) ends the process with
+// `code`, sending no pending page but letting out the sheets handed over. A close that meets it
+// joins that end.
+class CriticalErrorEnd : public ProcessEnd {
  public:
-  SheetsFirstEnd(Spooler& sheets, int sheets_ms, ProcessEnd& process_end)
-      : sheets_(sheets), sheets_ms_(sheets_ms), process_end_(process_end) {}
-  [[noreturn]] void exit_now(int code) override {
-    sheets_.end_sends_within(sheets_ms_);
-    sheets_.finish();
-    process_end_.exit_now(code);
-    std::abort();  // exit_now never returns
-  }
+  // `stop_here`, for tests, ends the program thread's part instead of a sleep for good; it
+  // must not return.
+  explicit CriticalErrorEnd(Requests& requests, ProgramOutcome& outcome,
+                            std::function<void()> stop_here = {})
+      : requests_(requests), outcome_(outcome), stop_here_(std::move(stop_here)) {}
+  [[noreturn]] void exit_now(int code) override;
 
  private:
-  Spooler& sheets_;
-  int sheets_ms_;
-  ProcessEnd& process_end_;
+  Requests& requests_;
+  ProgramOutcome& outcome_;
+  std::function<void()> stop_here_;
 };
 
 // Any thread but the program thread: `failure`, which nothing else reports (a device that

@@ -98,6 +98,12 @@ void SpoolQueue::finish() {
   }
 }
 
+std::optional<std::int64_t> SpoolQueue::finished_by_ms() {
+  const std::lock_guard guard(lock_);
+  if (!ending_ || done_) return std::nullopt;
+  return end_ms_ + lines_grace_ms;
+}
+
 bool SpoolQueue::take_next() {
   const std::lock_guard guard(lock_);
   if (count_ == 0) return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ class SpoolQueue : public Spooler {
   // At the end: waits until every sheet has been sent or given up and said so, or until the
   // end's limit (and lines_grace_ms) has passed, or the spool thread has ended.
   void finish() override;
+  std::optional<std::int64_t> finished_by_ms() override;
 
   // The spool thread: sends the sheets in order; returns once finish has begun and nothing is
   // left, or every sheet left has been given up.

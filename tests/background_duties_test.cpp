@@ -169,33 +169,104 @@ TEST_F(BackgroundDutiesTest, AnUnexpectedFailureEndsTheProgramInOrder) {
   }
 }
 
-// A critical error ends the process at once with exit code 0 and sends no pending page, but
-// the sheets already handed to the printing system are let out first, in the sheets' time.
-TEST(BackgroundDutiesEnd, ACriticalErrorLetsOutTheSheetsHandedOverFirst) {
-  HeadlessConsole hc;
-  HurriedSpooler sheets{hc.clock};
-  SheetsFirstEnd process_end{sheets, BackgroundDuties::sheets_stall_ms, hc.process_end};
-  Console console{ConsoleDevices{hc.requests,
-                                 hc.clock,
-                                 {hc.keys, hc.key_waits},
-                                 hc.shared_screen,
-                                 hc.printer_page,
-                                 hc.beeper,
-                                 hc.boxes,
-                                 process_end}};
-  console.printer_print_text("PENDING", true);
-  try {
-    console.run_program([] { throw std::bad_alloc(); });
-    ADD_FAILURE() << "the process did not end";
-  } catch (const ProcessExit& exit) {
-    EXPECT_EQ(exit.code, 0);
+// A critical error hands the end to the one end: exit code 0, no pending page sent, but the
+// sheets already handed to the printing system let out first, in the sheets' time; a close
+// that came first makes the same one end.
+TEST(BackgroundDutiesEnd, ACriticalErrorEndsThroughTheOneEndWithoutThePendingPage) {
+  struct StoppedHere {};
+  for (const bool close_first : {false, true}) {
+    SCOPED_TRACE(close_first ? "a close came first" : "the critical error alone");
+    HeadlessConsole hc;
+    HurriedSpooler sheets{hc.clock};
+    ProgramOutcome outcome;
+    CriticalErrorEnd critical_end{hc.requests, outcome, [] { throw StoppedHere{}; }};
+    Console console{ConsoleDevices{hc.requests,
+                                   hc.clock,
+                                   {hc.keys, hc.key_waits},
+                                   hc.shared_screen,
+                                   hc.printer_page,
+                                   hc.beeper,
+                                   hc.boxes,
+                                   critical_end}};
+    console.printer_print_text("PENDING", true);
+    if (close_first) hc.requests.request_close();
+    EXPECT_THROW(console.run_program([] { throw std::bad_alloc(); }), StoppedHere);
+    EXPECT_EQ(hc.boxes.shown, std::vector<std::string>{"Critical Error #1|Out of memory"});
+    EXPECT_TRUE(outcome.stopped && outcome.critical);
+    EXPECT_TRUE(hc.requests.close_requested());
+    BackgroundDuties end{BackgroundDuties::Wiring{hc.printer_page,
+                                                  hc.requests,
+                                                  hc.clock,
+                                                  hc.beeper,
+                                                  sheets,
+                                                  hc.process_end,
+                                                  outcome,
+                                                  hc.shared_screen,
+                                                  {},
+                                                  {}}};
+    try {
+      end.pass();
+      ADD_FAILURE() << "the process did not end";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 0);
+    }
+    EXPECT_EQ(hc.clock.now_ms(), 0) << "the program thread, stopped, is not waited for";
+    using Limit = std::pair<std::int64_t, int>;
+    EXPECT_EQ(sheets.limits, (std::vector<Limit>{{0, BackgroundDuties::sheets_stall_ms}}));
+    EXPECT_EQ(sheets.finishes, 1);
+    EXPECT_TRUE(hc.spooler.jobs.empty()) << "the pending page is not sent";
   }
-  EXPECT_EQ(hc.boxes.shown, std::vector<std::string>{"Critical Error #1|Out of memory"});
-  using Limit = std::pair<std::int64_t, int>;
-  const std::vector<Limit> limits = {{0, BackgroundDuties::sheets_stall_ms}};
-  EXPECT_EQ(sheets.limits, limits);
-  EXPECT_EQ(sheets.finishes, 1);
-  EXPECT_TRUE(hc.spooler.jobs.empty()) << "the pending page is not sent";
+}
+
+// Whatever holds the end, the watch ends the process with the program's exit code a little
+// past the end's own limits: the wait for the program thread, the sheets' time as the spooler
+// has it (moved on by the sheets the server takes), and the sound device's close.
+TEST(BackgroundDutiesEnd, TheWatchEndsTheProcessPastTheEndsLimits) {
+  class LimitedBeeper : public CountingBeeper {
+   public:
+    int close_limit_ms() const override { return 500; }
+  };
+  class MovingSpooler : public CapturingSpooler {
+   public:
+    std::optional<std::int64_t> finished_by_ms() override { return finished_by; }
+    std::optional<std::int64_t> finished_by;
+  };
+  const struct {
+    const char* what;
+    std::optional<std::int64_t> finished_by_ms;
+    std::int64_t exit_ms;
+  } cases[] = {
+      {"the sheets' time from the close", std::nullopt,
+       BackgroundDuties::sheets_stall_ms + 500 + BackgroundDuties::end_watch_grace_ms},
+      {"sheets still going out", 20'000, 20'000 + 500 + BackgroundDuties::end_watch_grace_ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessConsole hc;
+    LimitedBeeper beeper;
+    MovingSpooler sheets;
+    sheets.finished_by = c.finished_by_ms;
+    ProgramOutcome outcome;
+    outcome.exit_code = 1;
+    BackgroundDuties duties{BackgroundDuties::Wiring{hc.printer_page,
+                                                     hc.requests,
+                                                     hc.clock,
+                                                     beeper,
+                                                     sheets,
+                                                     hc.process_end,
+                                                     outcome,
+                                                     hc.shared_screen,
+                                                     {},
+                                                     {}}};
+    hc.requests.request_close();
+    try {
+      duties.watch_the_end();
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1);
+    }
+    EXPECT_GE(hc.clock.now_ms(), c.exit_ms);
+    EXPECT_LT(hc.clock.now_ms(), c.exit_ms + BackgroundDuties::end_watch_look_ms);
+  }
 }
 
 // A failure on another thread (the window's, the sound's) that nothing else reports ends the

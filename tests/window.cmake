@@ -40,7 +40,7 @@ foreach(case IN ITEMS beep sound_server_stopped beep_without_device)
   imcalc_window_case(window sound ${case} ${system_timeout})
 endforeach()
 # No display to open the window on.
-foreach(case IN ITEMS display_none display_unset display_without_glx)
+foreach(case IN ITEMS display_none display_unset display_without_glx nohup)
   imcalc_window_case(window faults ${case} ${system_timeout})
 endforeach()
 # The window through a report to the spooler.
@@ -56,6 +56,6 @@ endforeach()
 # Ends from outside with a sheet pending: the display lost ten times over, the termination
 # signals.
 math(EXPR ends_timeout "${system_timeout} * 4")
-foreach(case IN ITEMS display_lost termination_signals display_cut)
+foreach(case IN ITEMS display_lost termination_signals display_cut window_destroyed)
   imcalc_window_case(report faults ${case} ${ends_timeout})
 endforeach()

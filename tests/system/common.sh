@@ -69,12 +69,14 @@ else
 fi
 
 # Starts the program at the top left of the screen, with the pointer over it, and waits
-# for its window. A command in app_wrapper (an array), if set, runs the program.
+# for its window. A command in app_wrapper (an array), if set, runs the program. Given a
+# COMMAND, runs COMMAND PID at each look for the window while it starts.
 start_app() {
   window=""
   ${app_wrapper:+"${app_wrapper[@]}"} "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
   app_pid=$!
   for _ in $(seq 800); do
+    [ $# -eq 0 ] || "$@" "$app_pid" 2> /dev/null
     window=$(xdotool search --name '^Untitled$' 2> /dev/null | head -n 1)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2> /dev/null || break

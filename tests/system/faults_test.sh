@@ -127,6 +127,9 @@ case $case_name in
     cups_queue_start "$work"
     sheets=0
     for signal in TERM INT HUP; do
+      # A script's background job starts with SIGINT ignored, which the program keeps: this one
+      # starts as a terminal's would.
+      app_wrapper=(env --default-signal=INT)
       start_app
       type_answers "${report_answers[@]}"
       echo "SIG$signal with a sheet pending"
@@ -137,6 +140,39 @@ case $case_name in
       [ "$(ls "$work/out" | grep -c '\.pdf$')" -eq "$sheets" ] ||
         fail "SIG$signal: the pending sheet was not printed"
     done
+    ;;
+  window_destroyed)
+    # Another client destroys the window (as some window managers and tools do) with a sheet
+    # pending: the program ends as its close does, the sheet printed and exit code 0, every
+    # time (the crash this guards against came in most runs).
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    for run in 1 2 3 4 5; do
+      start_app
+      type_answers "${report_answers[@]}"
+      xdotool windowclose "$window" || fail "run $run: xdotool could not destroy the window"
+      expect_exit 0 || fail "run $run"
+      cups_queue_wait_for "$work" "$run"
+      [ "$(ls "$work/out" | grep -c '\.pdf$')" -eq "$run" ] || fail "run $run: the pending sheet was not printed"
+    done
+    ;;
+  nohup)
+    # Started under nohup (SIGHUP ignored): a hang-up ends the program neither while it starts
+    # nor while it runs; SIGTERM still closes it in order. The hang-ups begin once nohup has
+    # become the program.
+    hang_up_once_started() {
+      [ "$(cat "/proc/$1/comm" 2> /dev/null)" = "$(basename "$imcalc" | cut -c1-15)" ] && kill -HUP "$1"
+    }
+    app_wrapper=(nohup)
+    start_app hang_up_once_started
+    for _ in 1 2 3; do
+      kill -HUP "$app_pid"
+      sleep 0.3
+    done
+    kill -0 "$app_pid" 2> /dev/null || fail "a hang-up ended the program"
+    type_answers ""
+    kill -TERM "$app_pid"
+    expect_exit 0
     ;;
   *)
     fail "unknown case $case_name"
