@@ -18,6 +18,7 @@
 #include "devices/window_boxes.h"
 #include "platform/background_duties.h"
 #include "platform/console.h"
+#include "platform/injected_fault.h"
 #include "platform/key_input.h"
 #include "platform/printer_page.h"
 #include "platform/program_thread.h"
@@ -161,9 +162,25 @@ int main(int argc, char** argv) {
     start_thread("program", [] {
       // However the program stops, the process ends in order.
       run_program_thread(
-          console, requests, program, [] { run_calculator(console); }, std::cerr);
+          console, requests, program,
+          [] {
+            inject_fault("program thread");
+            run_calculator(console);
+          },
+          std::cerr);
     });
-    start_thread("background", [] { background_duties.run(); });
+    start_thread("background", [] {
+      // A failure of its own ends the program in order too: the duties start again, and the
+      // close it asked for is their next pass's end.
+      for (;;) {
+        try {
+          background_duties.run();
+        } catch (...) {
+          end_on_failure("background thread", std::current_exception(), requests, program,
+                         std::cerr);
+        }
+      }
+    });
     // The sound thread opens the device, which can take a while; the program never waits.
     beeper.open();
 

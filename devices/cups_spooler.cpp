@@ -27,6 +27,7 @@
 
 #include "devices/cups_calls.h"
 #include "devices/sheet_pdf.h"
+#include "platform/injected_fault.h"
 #include "platform/real_clock.h"
 
 namespace imcalc {
@@ -399,6 +400,7 @@ PrintResult refused(CupsCalls& calls, http_t* http, PrintOutcome outcome, cups_d
 
 CupsCalls& libcups_calls() {
   static LibCups calls([](const std::string& host, const std::string& port) {
+    inject_fault("lookup thread");
     return httpAddrGetList(host.c_str(), AF_UNSPEC, port.c_str());
   });
   return calls;

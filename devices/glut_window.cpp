@@ -26,6 +26,7 @@
 #include "devices/window_boxes.h"
 #include "devices/x11_keys.h"
 #include "platform/background_duties.h"
+#include "platform/injected_fault.h"
 #include "platform/pc_keys.h"
 
 namespace imcalc {
@@ -366,6 +367,7 @@ bool GlutWindow::loop_ends() const {
 }
 
 void GlutWindow::handle_work() {
+  inject_fault("window thread");
   // Only what the wait found ready is read: a wake for the blink costs no empty reads.
   if (woken_ && wake_fd_ >= 0) {
     std::uint64_t count = 0;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/injected_fault.h"
 #include "platform/printer_page.h"
 #include "platform/wait_until.h"
 
 namespace imcalc {
 
 void BackgroundDuties::pass() {
+  inject_fault("background thread");
   const std::uint64_t version = wiring_.screen.version();
   screen_was_new_ = version != asked_version_;
   asked_version_ = version;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/injected_fault.h"
 #include "platform/wait_until.h"
 
 namespace imcalc {
@@ -169,6 +170,7 @@ void SpoolQueue::run() {
         continue;
       }
     }
+    inject_fault("spool thread");
     const PrintResult result = printing_.send_sheet(Sheet{sheet_.lines}, sheet_.job_name);
     if (result.outcome == PrintOutcome::out_of_time) {
       // The end's limit cut the send short: the rest goes with it.

@@ -53,6 +53,10 @@ math(EXPR long_report_timeout "${system_timeout} * 3")
 foreach(case IN ITEMS report_long report_close report_server_paused)
   imcalc_window_case(report printing ${case} ${long_report_timeout})
 endforeach()
+# Each thread of the real program failing, in a build that can be made to.
+if(IMCALC_FAULT_INJECTION)
+  imcalc_window_case(window faults thread_failures ${system_timeout})
+endif()
 # Ends from outside with a sheet pending: the display lost ten times over, the termination
 # signals.
 math(EXPR ends_timeout "${system_timeout} * 4")

@@ -156,6 +156,41 @@ case $case_name in
       [ "$(ls "$work/out" | grep -c '\.pdf$')" -eq "$run" ] || fail "run $run: the pending sheet was not printed"
     done
     ;;
+  thread_failures)
+    # A build with fault injection: each thread of the real program made to fail in turn ends
+    # the program in order with exit code 1 and one line naming the thread (a sheet the failure
+    # kept from the printer says so too).
+    . "$scripts/cups_queue.sh"
+    cups_queue_start "$work"
+    test_server=$CUPS_SERVER
+    for thread in "program thread" "window thread" "background thread" "spool thread" "lookup thread"; do
+      export CUPS_SERVER=$test_server
+      # A server named by address is looked up on a thread of its own.
+      [ "$thread" = "lookup thread" ] && export CUPS_SERVER=127.0.0.1:9
+      export IMCALC_INJECT_FAULT=$thread
+      case $thread in
+        "spool thread" | "lookup thread")
+          start_app
+          type_answers "${report_answers[@]}"
+          xdotool type 4
+          xdotool key Return
+          ;;
+        *)
+          "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
+          app_pid=$!
+          ;;
+      esac
+      # The program thread's line names the program.
+      who=${thread% thread}
+      [ "$who" = program ] || who=$thread
+      line="imcalc: the $who stopped on an unexpected error: a fault put into the $thread"
+      expect_exit 1 "^($line|imcalc: sheet 1 was not printed: .*)\$"
+      grep -qxF "$line" "$work/stderr" ||
+        fail "$thread: no line naming it: $(cat "$work/stderr")"
+      echo "$thread: $(tr '\n' ' ' < "$work/stderr")"
+    done
+    unset IMCALC_INJECT_FAULT
+    ;;
   nohup)
     # Started under nohup (SIGHUP ignored): a hang-up ends the program neither while it starts
     # nor while it runs; SIGTERM still closes it in order. The hang-ups begin once nohup has
