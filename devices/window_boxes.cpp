@@ -25,6 +25,11 @@ constexpr int button_width_px = BoxLayout::button_width_px;
 constexpr int button_height_px = BoxLayout::button_height_px;
 constexpr int button_gap_px = 12;
 constexpr int min_width_px = 200;
+// What a window manager's title bar gives a character of the caption, and its icon and buttons
+// beside it: a box at least that wide shows its whole caption (where the error's number
+// stands).
+constexpr int caption_char_px = 10;
+constexpr int title_bar_buttons_px = 128;
 constexpr std::uint32_t face_colour = 0xF0F0F0;
 constexpr std::uint32_t text_colour = 0x000000;
 constexpr std::uint32_t button_colour = 0xE1E1E1;
@@ -75,7 +80,7 @@ int BoxLayout::button_at(int x, int y) const {
   return -1;
 }
 
-BoxLayout lay_out_box(BoxKind kind, std::string_view text) {
+BoxLayout lay_out_box(BoxKind kind, std::string_view caption, std::string_view text) {
   BoxLayout box;
   std::size_t start = 0;
   for (;;) {
@@ -94,8 +99,11 @@ BoxLayout lay_out_box(BoxKind kind, std::string_view text) {
   }
   const int row_width =
       static_cast<int>(box.buttons.size()) * (button_width_px + button_gap_px) - button_gap_px;
-  box.width = std::max(
-      {min_width_px, 2 * margin_px + static_cast<int>(longest) * 8, 2 * margin_px + row_width});
+  const int caption_width =
+      caption.empty() ? 0
+                      : static_cast<int>(caption.size()) * caption_char_px + title_bar_buttons_px;
+  box.width = std::max({min_width_px, caption_width, 2 * margin_px + static_cast<int>(longest) * 8,
+                        2 * margin_px + row_width});
   box.buttons_y = margin_px + static_cast<int>(box.lines.size()) * line_px + margin_px;
   box.height = box.buttons_y + button_height_px + margin_px;
   for (std::size_t i = 0; i < box.buttons.size(); ++i) {
@@ -155,6 +163,7 @@ void WindowBoxes::poll() {
       close = true;
     }
   }
+  drop_close_requests();
   // The windows are made and destroyed outside the lock: should the display be lost there,
   // this thread stays in Xlib for good, and the program thread must still see its stop.
   if (open) {
@@ -165,7 +174,7 @@ void WindowBoxes::poll() {
 }
 
 void WindowBoxes::open_box() {
-  layout_ = lay_out_box(box_kind_, box_text_);
+  layout_ = lay_out_box(box_kind_, box_caption_, box_text_);
   const int width = layout_.width;
   const int height = layout_.height;
   focus_ = 0;
@@ -185,14 +194,66 @@ void WindowBoxes::open_box() {
   glutInitWindowSize(width, height);
   box_id_ = glutCreateWindow(box_caption_.c_str());
   describe_current_window(width, height, true);
+  box_x_window_ = glXGetCurrentDrawable();
   if (owner_x_window_ != 0) {
-    XSetTransientForHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), owner_x_window_);
+    XSetTransientForHint(glXGetCurrentDisplay(), box_x_window_, owner_x_window_);
   }
+  if (box_kind_ == BoxKind::yes_no) offer_no_close(glXGetCurrentDisplay(), box_x_window_);
   glutDisplayFunc(on_display);
   glutKeyboardFunc(on_keyboard);
   glutMouseFunc(on_mouse);
   glutCloseFunc(on_close);
   glutInitWindowPosition(-1, -1);
+}
+
+namespace {
+
+// The Motif hints that window managers read for a window's functions and decorations.
+struct MotifWmHints {
+  unsigned long flags;
+  unsigned long functions;
+  unsigned long decorations;
+  long input_mode;
+  unsigned long status;
+};
+constexpr unsigned long motif_hints_functions = 1;
+constexpr unsigned long motif_hints_decorations = 2;
+constexpr unsigned long motif_function_move = 4;
+constexpr unsigned long motif_decoration_border = 2;
+constexpr unsigned long motif_decoration_title = 8;
+
+// A window manager's request to close the box.
+Bool is_close_request(Display* display, XEvent* event, XPointer box) {
+  static const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  return event->type == ClientMessage &&
+         event->xclient.window == *reinterpret_cast<unsigned long*>(box) &&
+         static_cast<Atom>(event->xclient.data.l[0]) == delete_window;
+}
+
+}  // namespace
+
+// A Yes/No box has no Cancel: it may be moved, and nothing else, so a window manager offers no
+// close button, menu or resize for it.
+void WindowBoxes::offer_no_close(Display* display, unsigned long window) {
+  const Atom hints_atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  MotifWmHints hints{motif_hints_functions | motif_hints_decorations, motif_function_move,
+                     motif_decoration_border | motif_decoration_title, 0, 0};
+  XChangeProperty(display, window, hints_atom, hints_atom, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&hints), 5);
+  XFlush(display);
+}
+
+void WindowBoxes::drop_close_requests() {
+  // WM_DELETE_WINDOW stays among the box's protocols (without it a window manager may kill
+  // the whole connection instead), but it is no answer: it is taken from the queue before
+  // freeglut, which would destroy the box, sees it.
+  if (box_id_ == 0 || box_kind_ != BoxKind::yes_no) return;
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr) return;
+  XEvent event;
+  while (XCheckIfEvent(display, &event, is_close_request,
+                       reinterpret_cast<XPointer>(&box_x_window_))) {
+  }
 }
 
 void WindowBoxes::close_box() {
@@ -292,10 +353,16 @@ void WindowBoxes::on_close() {
   guarded([&] {
     WindowBoxes& self = *active_boxes;
     if (self.box_id_ == 0 || glutGetWindow() != self.box_id_) return;
-    // The window manager closed the box: freeglut destroys it, and it counts as No (or OK).
+    // The window manager closed the box, and freeglut destroys it. A critical box's close is
+    // its OK; a Yes/No box answers only Yes or No, so the same question is asked anew.
     self.box_id_ = 0;
-    const bool yes_no = self.layout_.buttons.size() == 2;
-    self.answer(yes_no ? BoxButton::no : BoxButton::ok);
+    if (self.box_kind_ == BoxKind::ok) {
+      self.answer(BoxButton::ok);
+      return;
+    }
+    const std::lock_guard guard(self.lock_);
+    if (self.state_ == State::open) self.state_ = State::asked;
+    if (self.wake_) self.wake_();
   });
 }
 

@@ -13,6 +13,8 @@
 #include "platform/real_clock.h"
 #include "platform/requests.h"
 
+struct _XDisplay;  // Xlib's Display, kept out of this header
+
 namespace imcalc {
 
 // Where everything of an error box lies, in pixels from its top left corner.
@@ -36,11 +38,14 @@ struct BoxLayout {
 };
 
 // The box of `kind` showing `text`, a line for each part between newlines: wide enough for
-// its longest line and its buttons, with the buttons centred in a row below the text.
-BoxLayout lay_out_box(BoxKind kind, std::string_view text);
+// its longest line, its buttons, and `caption` in a window manager's title bar, with the
+// buttons centred in a row below the text.
+BoxLayout lay_out_box(BoxKind kind, std::string_view caption, std::string_view text);
 
 // The runtime's error boxes as a small window of their own, on top of the program's window:
 // the caption as its title, the text, and Yes and No (or OK), answered by mouse or keyboard.
+// A Yes/No box answers to those two alone: its close is not offered, and a close that comes
+// all the same is no answer.
 // The program thread asks for a box and waits; the main thread's event loop runs it.
 class WindowBoxes : public MessageBoxes {
  public:
@@ -72,6 +77,8 @@ class WindowBoxes : public MessageBoxes {
 
   void open_box();
   void close_box();
+  static void offer_no_close(_XDisplay* display, unsigned long window);
+  void drop_close_requests();
   void answer(BoxButton button);
   void draw();
 
@@ -93,6 +100,7 @@ class WindowBoxes : public MessageBoxes {
   int owner_id_ = 0;
   unsigned long owner_x_window_ = 0;
   int box_id_ = 0;
+  unsigned long box_x_window_ = 0;
   BoxLayout layout_;
   int focus_ = 0;
   int pressed_ = -1;

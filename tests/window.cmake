@@ -33,7 +33,7 @@ endfunction()
 
 foreach(case IN ITEMS geometry first_screen echo pause pause_holds_picture alt_f4 close_button ctrl_break
                       ctrl_scroll_lock error_box_no error_box_yes window_hints window_leaves_at_close
-                      blink_steady resize unmanaged_position)
+                      blink_steady resize unmanaged_position box_close_is_no_answer)
   imcalc_window_case(window window_keys ${case} ${system_timeout})
 endforeach()
 foreach(case IN ITEMS beep sound_server_stopped beep_without_device)

@@ -9,11 +9,13 @@
 namespace imcalc {
 namespace {
 
-// The box's size follows its longest line and its row of buttons, and a click lands on the
-// button drawn there (the system test clicks Yes at 42 px left of the middle, 28 px up).
+// The box's size follows its longest line, its row of buttons and its caption, and a click
+// lands on the button drawn there (the system test clicks Yes at 42 px left of the middle, 28 px
+// up).
 TEST(BoxLayout, SizeLinesAndButtons) {
   struct Case {
     BoxKind kind;
+    std::string caption;
     std::string text;
     int width;
     int height;
@@ -22,10 +24,13 @@ TEST(BoxLayout, SizeLinesAndButtons) {
   };
   const std::vector<Case> cases = {
       // Too little text: the least width; one line still makes a row of text.
-      {BoxKind::ok, "", 200, 88, 48, {""}},
-      {BoxKind::yes_no, "Stop?", 200, 88, 48, {"Stop?"}},
+      {BoxKind::ok, "", "", 200, 88, 48, {""}},
+      {BoxKind::yes_no, "", "Stop?", 200, 88, 48, {"Stop?"}},
+      // The caption in a title bar: 10 px a character and the bar's own buttons.
+      {BoxKind::yes_no, "Unhandled Error #5", "Stop?", 308, 88, 48, {"Stop?"}},
       // 40 characters of 8 px and a margin each side; empty lines kept, a trailing one too.
       {BoxKind::yes_no,
+       "",
        std::string(40, 'x') + "\n\nend\n",
        352,
        136,
@@ -34,7 +39,7 @@ TEST(BoxLayout, SizeLinesAndButtons) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const BoxLayout box = lay_out_box(c.kind, c.text);
+    const BoxLayout box = lay_out_box(c.kind, c.caption, c.text);
     EXPECT_EQ(box.width, c.width);
     EXPECT_EQ(box.height, c.height);
     EXPECT_EQ(box.buttons_y, c.buttons_y);

@@ -138,6 +138,43 @@ case $case_name in
     xwininfo -id "$box" > /dev/null 2>&1 && fail "Yes left the box open"
     kill -0 "$app_pid" 2> /dev/null || fail "the program ended after Yes"
     ;;
+  box_close_is_no_answer)
+    # A Yes/No box answers to Yes and No alone: a close sent by the window manager, Escape and,
+    # under a window manager of the test's own, Alt+F4 on the box leave it showing and the
+    # program going; window managers are asked to offer no close for it. Yes then goes on.
+    for manager in none openbox; do
+      if [ "$manager" = openbox ]; then
+        command -v openbox > /dev/null || skip "openbox not found: install openbox"
+        openbox --sm-disable > "$work/openbox.log" 2>&1 &
+        wm_pid=$!
+        wait_for bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+          fail "openbox did not start: $(cat "$work/openbox.log")"
+      fi
+      start_app
+      keys_to_infinity
+      find_box
+      "$wm_delete" "$box" || fail "$manager: could not send WM_DELETE_WINDOW"
+      xdotool key --window "$box" Escape
+      # Motif's hints, which most window managers follow (openbox keeps its close button all
+      # the same): the box may be moved, and nothing else; a border and a title.
+      xprop -id "$box" _MOTIF_WM_HINTS | grep -q '= 0x3, 0x4, 0xa, 0x0, 0x0$' ||
+        fail "$manager: the box's Motif hints: $(xprop -id "$box" _MOTIF_WM_HINTS)"
+      if [ "$manager" = openbox ]; then
+        xdotool windowactivate --sync "$box"
+        xdotool key alt+F4
+      fi
+      sleep 1
+      kill -0 "$app_pid" 2> /dev/null || fail "$manager: a close of the box ended the program"
+      find_box
+      eval "$(xdotool getwindowgeometry --shell "$box")"
+      xdotool mousemove --sync --window "$box" $((WIDTH / 2 - 42)) $((HEIGHT - 28)) click 1
+      wait_for bash -c "! xwininfo -id $box > /dev/null 2>&1" || fail "$manager: Yes left the box open"
+      kill -0 "$app_pid" 2> /dev/null || fail "$manager: the program ended after Yes"
+      kill "$app_pid"
+      expect_exit 0
+    done
+    kill "$wm_pid" 2> /dev/null
+    ;;
   resize)
     # Under no window manager nothing holds the window to its size hints: a size given from
     # outside, larger or smaller, shows the picture unscaled at the top left on black, and
