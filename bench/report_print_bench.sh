@@ -1,7 +1,8 @@
 #!/bin/bash
 # A report of 95 sheets (five transmitters, order 99, a window 35 MHz wide) printed by the
 # windowed program into a cupsd of the benchmark's own that keeps each job as a PDF, under
-# Xvfb: from the Enter of "P" to the last sheet's document written by the queue's backend.
+# Xvfb: from the Enter of "P" to the first sheet's document written by the queue's backend,
+# and to the last.
 # With BEFORE_BUILD_DIR, the same of that build, side by side, RUNS
 # times each in turn, each run on a print server of its own.
 # usage: bench/report_print_bench.sh BUILD_DIR [BEFORE_BUILD_DIR [RUNS]]   (Release builds)
@@ -44,8 +45,10 @@ for run in $(seq "$runs"); do
     xdotool type P
     start=$(date +%s%N)
     xdotool key Return
+    until [ "$(ls "$queue/out" | grep -c '\.pdf$')" -ge 1 ]; do sleep 0.005; done
+    first_ms=$((($(date +%s%N) - start) / 1000000))
     until [ "$(ls "$queue/out" | grep -c '\.pdf$')" -ge "$sheets" ]; do sleep 0.01; done
-    echo "$tag run $run: $sheets sheets printed $((($(date +%s%N) - start) / 1000000)) ms after the Enter of P"
+    echo "$tag run $run: the first sheet printed $first_ms ms and all $sheets $((($(date +%s%N) - start) / 1000000)) ms after the Enter of P"
     stop_app
     cups_queue_stop
   done
