@@ -8,7 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 targets=(answer_reader_fuzz transcript_fuzz)
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+# A tree configured before keeps the generator it was made with; a new one gets Ninja.
+generator=(-G Ninja)
+[ -f "$build/CMakeCache.txt" ] && generator=()
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMCALC_FUZZ=ON -DIMCALC_SANITIZE=ON -DIMCALC_WINDOW=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 

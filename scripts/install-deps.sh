@@ -9,15 +9,15 @@ set -euo pipefail
 want=${1:-build}
 
 build_packages=(
-  build-essential cmake pkg-config ninja-build
-  freeglut3-dev libglew-dev libgl-dev libx11-dev
+  build-essential cmake pkgconf ninja-build
+  libglut-dev libglew-dev libgl-dev libx11-dev
   libopenal-dev libcups2-dev libcairo2-dev
   console-setup-linux gzip
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format python3
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox
   cups cups-client poppler-utils
   sox libopenal1 pulseaudio pulseaudio-utils
 )

@@ -7,8 +7,21 @@
 # and leave the machine's printing alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "CMAKE_BUILD_PARALLEL_LEVEL is not a number of jobs: \"$jobs\"" >&2
+  exit 1
+fi
 bash scripts/install-deps.sh test
-jobs=$(nproc)
+
+# A tree configured before keeps the generator it was made with, which cmake will not change;
+# a new one gets Ninja.
+configure() {
+  local dir=$1 generator=(-G Ninja)
+  shift
+  [ -f "$dir/CMakeCache.txt" ] && generator=()
+  cmake -S . -B "$dir" "${generator[@]}" "$@" > /dev/null
+}
 
 # A system test whose tool is missing is skipped under ctest; here every tool has just been
 # installed, so a skip is a fault: each is listed, and the run fails at the end.
@@ -37,7 +50,7 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 # Optimised, asserts kept: a race that only the hardware's reordering shows (a store seen
 # after a later load) needs code as tight as the program's own to show in a test.
-cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O2 -DIMCALC_WERROR=ON -DIMCALC_SANITIZE=ON >/dev/null
+configure build-ci -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O2 -DIMCALC_WERROR=ON -DIMCALC_SANITIZE=ON -DIMCALC_FAULT_INJECTION=ON
 cmake --build build-ci -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -46,7 +59,7 @@ run_ctest build-ci -j "$jobs" --output-on-failure --timeout 300 -LE system
 run_ctest build-ci -j 2 --output-on-failure --timeout 300 -L system
 
 echo "== build with ThreadSanitizer"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMCALC_WERROR=ON -DIMCALC_TSAN=ON >/dev/null
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMCALC_WERROR=ON -DIMCALC_TSAN=ON -DIMCALC_FAULT_INJECTION=ON
 cmake --build build-tsan -j "$jobs"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 run_ctest build-tsan -j "$jobs" --output-on-failure --timeout 300 -L unit

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -102,6 +103,84 @@ TEST(Doorbell, ARingWakesAThreadAsleepOnIt) {
   while (woken_rounds != rounds && slept_through) bell.ring();
   sleeper.join();
   EXPECT_FALSE(slept_through) << "a sleeper woke only at its deadline: the ring woke nobody";
+}
+
+// Two threads pass a ball to and fro, each ringing the other's bell and waiting for its turn
+// through the rule on the real clock, as the program's threads do. Each pass waits for the
+// other thread's look that found it was not its turn, so that the ring comes while that thread
+// is on its way from the look to its sleep: a ring that does not reach it there is a lost
+// wake-up, and the game stalls. A watchdog ends a stall as a failure, ringing until both
+// threads have stopped, rather than letting the test hang. A wait with a deadline sleeps
+// another way than one without, so each is played; the deadline is far beyond the stall.
+TEST(Doorbell, NoWakeUpIsLostBetweenTwoThreadsInPingPong) {
+  constexpr std::int64_t play_ms = 2000;
+  constexpr std::int64_t stall_ms = 2000;
+  for (const bool with_deadline : {false, true}) {
+    SCOPED_TRACE(with_deadline ? "waits with a far deadline" : "waits without a deadline");
+    RealClock clock;
+    Doorbell bells[2];
+    // Whose turn it is: the player `passes % 2`.
+    std::atomic<int> passes{0};
+    // The count of passes at which each player last looked and found that it was not its turn.
+    std::atomic<int> looked_in_vain_at[2] = {-1, -1};
+    std::atomic<bool> over{false};
+    std::atomic<int> playing{2};
+    const auto play = [&](int me) {
+      const auto my_turn = [&] {
+        const int seen = passes;
+        if (over || seen % 2 == me) return true;
+        looked_in_vain_at[me] = seen;
+        return false;
+      };
+      for (;;) {
+        if (with_deadline) {
+          wait_until(clock, bells[me], clock.now_ms() + 60'000, my_turn);
+        } else {
+          wait_until(clock, bells[me], my_turn);
+        }
+        if (over) break;
+        // Spun, not slept, and not for long: an other player that is not running then misses
+        // the gap this once.
+        const int seen = passes;
+        for (int spins = 0; looked_in_vain_at[1 - me] != seen && spins < 100'000; ++spins) {
+        }
+        ++passes;
+        bells[1 - me].ring();
+      }
+      --playing;
+    };
+    std::thread players[] = {std::thread(play, 0), std::thread(play, 1)};
+
+    // The game ends on a look that sees the ball move after play_ms; a stall that has begun by
+    // then is watched to its end.
+    const std::int64_t start_ms = clock.now_ms();
+    int last_passes = 0;
+    std::int64_t last_pass_ms = start_ms;
+    bool stalled = false;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const int now_passes = passes;
+      const std::int64_t now_ms = clock.now_ms();
+      if (now_passes != last_passes) {
+        last_passes = now_passes;
+        last_pass_ms = now_ms;
+        if (now_ms - start_ms >= play_ms) break;
+      } else if (now_ms - last_pass_ms >= stall_ms) {
+        stalled = true;
+        break;
+      }
+    }
+    over = true;
+    // Again and again: a ring that loses wake-ups may lose these too.
+    while (playing != 0) {
+      for (Doorbell& bell : bells) bell.ring();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread& player : players) player.join();
+    EXPECT_FALSE(stalled) << "after " << last_passes << " passes the ball stayed with player "
+                          << last_passes % 2 << " for " << stall_ms
+                          << " ms: the ring for it woke nobody";
+  }
 }
 
 }  // namespace
