@@ -21,6 +21,16 @@ int texture_size(int size) {
 
 }  // namespace
 
+PicturePlace place_picture(int width, int height, int window_width, int window_height) {
+  PicturePlace place;
+  if (width > 0 && height > 0) {
+    place.scale = std::max(1, std::min(window_width / width, window_height / height));
+  }
+  place.x = std::max(0, (window_width - width * place.scale) / 2);
+  place.y = std::max(0, (window_height - height * place.scale) / 2);
+  return place;
+}
+
 PixelRect PixelRect::united(const PixelRect& other) const {
   if (empty()) return other;
   if (other.empty()) return *this;
@@ -58,9 +68,12 @@ void GlPicture::upload(std::span<const std::uint8_t> rgb, int width, int height,
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
 }
 
-void GlPicture::draw_quad(int width, int height, int window_height) {
-  // One window pixel a picture pixel, from the window's top left (GL counts from the bottom).
-  glViewport(0, window_height - height, width, height);
+void GlPicture::draw_quad(int width, int height, int window_width, int window_height) {
+  // Whole window pixels a picture pixel, so that GL_NEAREST gives each the same square (GL
+  // counts rows from the bottom).
+  const PicturePlace place = place_picture(width, height, window_width, window_height);
+  glViewport(place.x, window_height - place.y - height * place.scale, width * place.scale,
+             height * place.scale);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, 1, 1, 0, -1, 1);
@@ -91,7 +104,7 @@ void GlPicture::draw(std::span<const std::uint8_t> rgb, int width, int height, P
   glViewport(0, 0, window_width, window_height);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  draw_quad(width, height, window_height);
+  draw_quad(width, height, window_width, window_height);
 }
 
 bool GlPicture::present(std::span<const std::uint8_t> rgb, int width, int height, PixelRect fresh,
@@ -108,10 +121,13 @@ bool GlPicture::present(std::span<const std::uint8_t> rgb, int width, int height
   }
   if (copy_sub_buffer_ == nullptr || texture_ == 0) return false;
   upload(rgb, width, height, fresh);
-  // What of the rectangle the window shows: the picture lies 1:1 at its top left.
-  const PixelRect shown{std::max(fresh.x0, 0), std::max(fresh.y0, 0),
-                        std::min({fresh.x1, width, window_width}),
-                        std::min({fresh.y1, height, window_height})};
+  // The rectangle's window pixels, of those the window has.
+  const PicturePlace place = place_picture(width, height, window_width, window_height);
+  const int scale = place.scale;
+  const PixelRect shown{std::max(place.x + std::max(fresh.x0, 0) * scale, 0),
+                        std::max(place.y + std::max(fresh.y0, 0) * scale, 0),
+                        std::min(place.x + std::min(fresh.x1, width) * scale, window_width),
+                        std::min(place.y + std::min(fresh.y1, height) * scale, window_height)};
   if (shown.empty()) return true;
   const int x = shown.x0;
   const int y = window_height - shown.y1;
@@ -119,7 +135,7 @@ bool GlPicture::present(std::span<const std::uint8_t> rgb, int width, int height
   const int h = shown.y1 - shown.y0;
   glEnable(GL_SCISSOR_TEST);
   glScissor(x, y, w, h);
-  draw_quad(width, height, window_height);
+  draw_quad(width, height, window_width, window_height);
   glDisable(GL_SCISSOR_TEST);
   using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
   reinterpret_cast<CopySubBuffer>(copy_sub_buffer_)(glXGetCurrentDisplay(), glXGetCurrentDrawable(),

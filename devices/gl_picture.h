@@ -17,9 +17,22 @@ struct PixelRect {
   PixelRect united(const PixelRect& other) const;
 };
 
+// Where a picture of width x height lies in a window: each of its pixels a square of scale x
+// scale window pixels, its top left at x, y from the window's top left. The scale is the
+// largest whole one that fits (a blurred or uneven letter is worse than a black margin), 1
+// at least; the picture is centred. Along a side too short even for scale 1 it starts at the
+// window's edge, so that the lines' beginnings and the top rows stay in view.
+struct PicturePlace {
+  int scale = 1;
+  int x = 0;
+  int y = 0;
+  bool operator==(const PicturePlace&) const = default;
+};
+PicturePlace place_picture(int width, int height, int window_width, int window_height);
+
 // An RGB picture drawn into a freeglut window, through one texture of the window's GL
-// context: unscaled at the window's top left, whatever the window's size, and black where
-// the window reaches past it. Main thread, with that window's context current.
+// context: where place_picture puts it, and black around it. Main thread, with that window's
+// context current.
 class GlPicture {
  public:
   // Draws the whole window. `rgb`: width x height pixels of 3 bytes, rows from the top; only
@@ -36,7 +49,7 @@ class GlPicture {
 
  private:
   void upload(std::span<const std::uint8_t> rgb, int width, int height, PixelRect fresh);
-  void draw_quad(int width, int height, int window_height);
+  void draw_quad(int width, int height, int window_width, int window_height);
 
   unsigned texture_ = 0;
   int texture_width_ = 0;

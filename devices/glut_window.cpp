@@ -6,6 +6,7 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -161,7 +164,12 @@ void display_loss_closes_program(Requests& requests) {
   if (window_destroyed) requests.request_close();
 }
 
-void describe_current_window(int width, int height, bool dialog) {
+namespace {
+
+// Tells the window manager how the current window may be sized and that it belongs to this
+// program; a box is also marked as a dialog. A window with steps grows from width x height in
+// whole multiples of it, as a terminal does in cells; one without keeps that size.
+void describe_window(int width, int height, bool steps, bool dialog) {
   Display* display = glXGetCurrentDisplay();
   const Window window = glXGetCurrentDrawable();
   if (display == nullptr || window == 0) return;
@@ -171,11 +179,22 @@ void describe_current_window(int width, int height, bool dialog) {
   if (hints != nullptr) {
     long supplied = 0;
     XGetWMNormalHints(display, window, hints, &supplied);
-    // The picture is drawn for this size: at any other the letters would be garbled, and a
-    // box's clicks would miss its buttons.
-    hints->flags |= PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
+    // The picture is drawn at whole scales of this size: at any other the letters would be
+    // uneven, and a box's clicks would miss its buttons.
+    hints->flags |= PMinSize;
+    hints->min_width = width;
+    hints->min_height = height;
+    if (steps) {
+      hints->flags &= ~PMaxSize;
+      hints->flags |= PBaseSize | PResizeInc;
+      hints->base_width = hints->base_height = 0;
+      hints->width_inc = width;
+      hints->height_inc = height;
+    } else {
+      hints->flags |= PMaxSize;
+      hints->max_width = width;
+      hints->max_height = height;
+    }
     XSetWMNormalHints(display, window, hints);
     XFree(hints);
   }
@@ -188,6 +207,12 @@ void describe_current_window(int width, int height, bool dialog) {
                     reinterpret_cast<const unsigned char*>(&dialog_type), 1);
   }
   XFlush(display);
+}
+
+}  // namespace
+
+void describe_current_window(int width, int height, bool dialog) {
+  describe_window(width, height, false, dialog);
 }
 
 GlutWindow::GlutWindow(SharedScreen& screen, KeyInput& keys, WindowBoxes& boxes,
@@ -256,27 +281,47 @@ bool window_manager_runs(Display* display) {
 
 }  // namespace
 
-DisplayCheck check_display(int argc, char** argv) {
-  // freeglut takes the display from -display NAME before DISPLAY.
-  const char* name = std::getenv("DISPLAY");
+namespace {
+
+// What follows the last OPTION in the arguments that glutInit reads (and then takes out), as
+// freeglut reads them; null where none is given.
+const char* glut_argument(int argc, char** argv, const char* option) {
+  const char* value = nullptr;
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "-display") == 0) name = argv[i + 1];
+    if (std::strcmp(argv[i], option) == 0) value = argv[i + 1];
   }
+  return value;
+}
+
+// freeglut takes the display from -display NAME before DISPLAY.
+const char* display_name(int argc, char** argv) {
+  const char* name = glut_argument(argc, argv, "-display");
+  return name != nullptr ? name : std::getenv("DISPLAY");
+}
+
+std::string quoted(const char* name) {
+  return std::string("\"") + (name != nullptr ? name : "") + "\"";
+}
+
+}  // namespace
+
+DisplayCheck check_display(int argc, char** argv) {
+  const char* name = display_name(argc, argv);
   if (name == nullptr || *name == '\0') return {"no display to open: DISPLAY is not set"};
-  const std::string quoted = std::string("\"") + name + "\"";
   Display* display = XOpenDisplay(name);
-  if (display == nullptr) return {"cannot open the display " + quoted};
+  if (display == nullptr) return {"cannot open the display " + quoted(name)};
   DisplayCheck check;
   int error_base = 0;
   int event_base = 0;
   int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
   if (glXQueryExtension(display, &error_base, &event_base) == False) {
     check.problem =
-        "the display " + quoted + " has no OpenGL (its X server lacks the GLX extension)";
+        "the display " + quoted(name) + " has no OpenGL (its X server lacks the GLX extension)";
   } else if (XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes)) {
     XFree(visual);
   } else {
-    check.problem = "the display " + quoted + " offers no double-buffered RGB visual for OpenGL";
+    check.problem =
+        "the display " + quoted(name) + " offers no double-buffered RGB visual for OpenGL";
   }
   check.window_manager = window_manager_runs(display);
   XCloseDisplay(display);
@@ -293,10 +338,94 @@ void on_glut_error(const char* format, va_list arguments) {
   leave_process->exit_now(1);
 }
 
+bool geometry_gives_size(const char* geometry) {
+  if (geometry == nullptr) return false;
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  return (XParseGeometry(geometry, &x, &y, &width, &height) & (WidthValue | HeightValue)) != 0;
+}
+
+// The Xft.dpi that the desktop set in the display's resources (xrdb), empty where none. Read on
+// a connection of its own: freeglut's is not to be had before its window opens, and the size
+// must be known by then.
+std::string desktop_dpi(const char* display_name) {
+  std::string dpi;
+  Display* display = XOpenDisplay(display_name);
+  if (display == nullptr) return dpi;
+  if (const char* resources = XResourceManagerString(display)) {
+    XrmInitialize();
+    if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+      char* type = nullptr;
+      XrmValue value{};
+      if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+        dpi.assign(value.addr, strnlen(value.addr, value.size));
+      }
+      XrmDestroyDatabase(database);
+    }
+  }
+  XCloseDisplay(display);
+  return dpi;
+}
+
+// A context that draws nothing would leave the window black for good: the program ends as it
+// does for a display without GLX.
+void check_gl(const char* display_name, GLenum glew_started) {
+  std::string problem;
+  if (glew_started != GLEW_OK) {
+    problem = std::string("GLEW cannot start (") +
+              reinterpret_cast<const char*>(glewGetErrorString(glew_started)) + ")";
+  } else if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+             renderer == nullptr || *renderer == '\0') {
+    problem = "its OpenGL context names no renderer";
+  } else {
+    return;
+  }
+  std::fprintf(stderr, "imcalc: the display %s gives no working OpenGL: %s\n",
+               quoted(display_name).c_str(), problem.c_str());
+  leave_process->exit_now(1);
+}
+
+int whole_number(std::string_view text) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc{} && end == text.data() + text.size() ? number : 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const auto space = [](char ch) { return ch == ' ' || ch == '\t'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
+
+int opening_scale(std::string_view xft_dpi, const char* gdk_scale, int screen_width,
+                  int screen_height) {
+  int scale = gdk_scale != nullptr ? whole_number(gdk_scale) : 0;
+  if (scale < 1) {
+    scale = 1;
+    xft_dpi = trimmed(xft_dpi);
+    double dpi = 0;
+    const auto [end, error] = std::from_chars(xft_dpi.data(), xft_dpi.data() + xft_dpi.size(), dpi);
+    if (error == std::errc{} && end == xft_dpi.data() + xft_dpi.size() && std::isfinite(dpi)) {
+      // Bounded before it becomes an int: the screen bounds it much lower below.
+      scale = static_cast<int>(std::clamp(std::floor(dpi / 96), 1.0, 1000.0));
+    }
+  }
+  const int fits =
+      std::max(1, std::min(screen_width / picture_width_px, screen_height / picture_height_px));
+  return std::min(scale, fits);
+}
 
 void GlutWindow::open(int& argc, char** argv, bool window_manager) {
   active_window = this;
+  // Read before glutInit takes these arguments out.
+  const char* named = display_name(argc, argv);
+  const std::string display = named != nullptr ? named : "";
+  const bool size_given = geometry_gives_size(glut_argument(argc, argv, "-geometry"));
   glutInitErrorFunc(on_glut_error);
   glutInit(&argc, argv);
   // freeglut leaves a window that no -geometry placed at -1, -1 for the window manager to
@@ -306,16 +435,24 @@ void GlutWindow::open(int& argc, char** argv, bool window_manager) {
   }
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
-  glutInitWindowSize(picture_width_px, picture_height_px);
+  // A size the user gave with -geometry stands; else a dense screen opens the window at its
+  // scale.
+  if (!size_given) {
+    const int scale = opening_scale(desktop_dpi(display.c_str()), std::getenv("GDK_SCALE"),
+                                    glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+    glutInitWindowSize(picture_width_px * scale, picture_height_px * scale);
+  }
   window_id_ = glutCreateWindow("Untitled");
+  window_width_ = glutGet(GLUT_WINDOW_WIDTH);
+  window_height_ = glutGet(GLUT_WINDOW_HEIGHT);
   int glx_errors = 0;
   int glx_events = 0;
   if (glXQueryExtension(glXGetCurrentDisplay(), &glx_errors, &glx_events)) {
     glx_error_base = glx_errors;
   }
   window_open_ = true;
-  describe_current_window(picture_width_px, picture_height_px, false);
-  glewInit();
+  describe_window(picture_width_px, picture_height_px, true, false);
+  check_gl(display.c_str(), glewInit());
 
   const Window window = glXGetCurrentDrawable();
   display_ = glXGetCurrentDisplay();

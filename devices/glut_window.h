@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devices/gl_picture.h"
@@ -65,14 +66,21 @@ void guarded(Body&& body) noexcept {
   }
 }
 
-// Main thread: tells the window manager that the current window keeps its size of width x
-// height and belongs to this program; a box is also marked as a dialog.
+// Main thread: tells the window manager that the current window (a box) keeps its size of
+// width x height and belongs to this program, and marks it as a dialog.
 void describe_current_window(int width, int height, bool dialog);
 
-// The program's window: the text screen drawn in 640 x 400 pixels, and the keyboard. A window
-// given another size from outside shows the picture unscaled at its top left, black beyond
-// it. It runs
-// on the main thread; only request_refresh may be called from another. Once a close is
+// The scale at which the window opens where no -geometry gives its size. GDK_SCALE, where it
+// is a whole number, is the user's own choice and stands (as it does for GTK's programs);
+// else the desktop's Xft.dpi over 96, rounded down. Never more than the screen holds whole,
+// and 1 at least, whatever the two say.
+int opening_scale(std::string_view xft_dpi, const char* gdk_scale, int screen_width,
+                  int screen_height);
+
+// The program's window: the text screen drawn in 640 x 400 pixels, and the keyboard. At any
+// other size the picture is drawn at the largest whole scale that fits, centred on black
+// (place_picture); the window manager is asked to size it in whole multiples of 640 x 400. It
+// runs on the main thread; only request_refresh may be called from another. Once a close is
 // requested it takes its windows off the screen at once, while the orderly end runs.
 class GlutWindow {
  public:
@@ -87,8 +95,10 @@ class GlutWindow {
   void wake();
 
   // Main thread, before the program's threads start: opens the window titled "Untitled", at the
-  // top left of the screen where no window manager places it and no -geometry does. A fatal
-  // error of freeglut's ends the process with exit code 1 and its message on standard error.
+  // top left of the screen where no window manager places it and no -geometry does, at the
+  // dense screen's scale (opening_scale) where no -geometry gives its size. A fatal error of
+  // freeglut's, or a GL that cannot draw (GLEW cannot start, no renderer), ends the process with
+  // exit code 1 and one line on standard error.
   void open(int& argc, char** argv, bool window_manager);
   // Main thread: runs the event loop. Returns only when the loop has ended (the window was
   // closed, or a close was requested).

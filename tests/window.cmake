@@ -1,5 +1,6 @@
 imcalc_unit_test(window_test
   window_keys_test.cpp
+  window_scale_test.cpp
   window_boxes_test.cpp
   openal_beeper_test.cpp
 )
@@ -35,6 +36,9 @@ foreach(case IN ITEMS geometry first_screen echo pause pause_holds_picture alt_f
                       ctrl_scroll_lock error_box_no error_box_yes window_hints window_leaves_at_close
                       blink_steady resize unmanaged_position box_close_is_no_answer)
   imcalc_window_case(window window_keys ${case} ${system_timeout})
+endforeach()
+foreach(case IN ITEMS scale_on_resize dense_screen no_renderer)
+  imcalc_window_case(window window_size ${case} ${system_timeout})
 endforeach()
 foreach(case IN ITEMS beep sound_server_stopped beep_without_device)
   imcalc_window_case(window sound ${case} ${system_timeout})

@@ -1,11 +1,17 @@
 // Compares a screenshot of the window (binary PPM) with the picture that the calculator's
 // screen should give after the keys typed: the same calculator run headless on the same keys,
-// never in a window, drawn cell by cell from the font and the palette. The picture lies at the
-// window's top left; a larger window is black beyond it, a smaller one shows what fits. The
+// never in a window, drawn cell by cell from the font and the palette. Each pixel of the picture
+// is a square of SCALE x SCALE in the screenshot, the picture's top left at X, Y, and all around
+// it is black; a window smaller than the picture shows what fits. Without SCALE X Y, the
+// picture is where a window of the screenshot's size puts it: at the largest whole scale that
+// fits (1 at least), centred, and along a side too short for it from that side's start. The
 // cursor's line may be on or off in the screenshot. Exit 0 when they agree, 1 when not, 2 on
 // bad input.
 //
-//   imcalc-picture-check SHOT.ppm [KEYS]     (in KEYS, \n stands for Enter, \b for Backspace)
+//   imcalc-picture-check SHOT.ppm [KEYS [SCALE X Y]]
+//
+// In KEYS, \n stands for Enter, \b for Backspace.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -44,12 +50,22 @@ std::string unescape(const std::string& keys) {
   return out;
 }
 
+bool read_number(const char* text, int least, int& number) {
+  try {
+    std::size_t used = 0;
+    number = std::stoi(text, &used);
+    return used == std::string(text).size() && number >= least;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace imcalc;
-  if (argc < 2 || argc > 3) {
-    std::cerr << "usage: imcalc-picture-check SHOT.ppm [KEYS]\n";
+  if (argc != 2 && argc != 3 && argc != 6) {
+    std::cerr << "usage: imcalc-picture-check SHOT.ppm [KEYS [SCALE X Y]]\n";
     return 2;
   }
   int width = 0;
@@ -59,9 +75,17 @@ int main(int argc, char** argv) {
     std::cerr << argv[1] << ": not a binary PPM\n";
     return 2;
   }
+  int scale = std::max(1, std::min(width / picture_width_px, height / picture_height_px));
+  int left = std::max(0, (width - picture_width_px * scale) / 2);
+  int top = std::max(0, (height - picture_height_px * scale) / 2);
+  if (argc == 6 && !(read_number(argv[3], 1, scale) && read_number(argv[4], 0, left) &&
+                     read_number(argv[5], 0, top))) {
+    std::cerr << "SCALE must be a whole number from 1, X and Y from 0\n";
+    return 2;
+  }
 
   HeadlessConsole headless;
-  headless.type(argc == 3 ? unescape(argv[2]) : "");
+  headless.type(argc >= 3 ? unescape(argv[2]) : "");
   try {
     headless.console.run_program([&] { run_calculator(headless.console); });
   } catch (const OutOfKeys&) {
@@ -88,13 +112,19 @@ int main(int argc, char** argv) {
     for (int x = 0; x < width; ++x) {
       const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
       bool right = false;
-      if (x < picture_width_px && y < picture_height_px) {
-        const std::size_t in_picture = (static_cast<std::size_t>(y) * picture_width_px + x) * 3;
+      const int picture_x = x - left;
+      const int picture_y = y - top;
+      if (picture_x >= 0 && picture_x < picture_width_px * scale && picture_y >= 0 &&
+          picture_y < picture_height_px * scale) {
+        const std::size_t in_picture =
+            (static_cast<std::size_t>(picture_y / scale) * picture_width_px + picture_x / scale) *
+            3;
         const auto same = [&](const std::vector<std::uint8_t>& picture) {
           return shot[at] == picture[in_picture] && shot[at + 1] == picture[in_picture + 1] &&
                  shot[at + 2] == picture[in_picture + 2];
         };
-        if (off[in_picture] == 0xFF && off[in_picture + 1] == 0xFF && off[in_picture + 2] == 0xFF) {
+        if (off[in_picture] == 0xFF && off[in_picture + 1] == 0xFF && off[in_picture + 2] == 0xFF &&
+            picture_x % scale == 0 && picture_y % scale == 0) {
           ++lit;
         }
         right = same(off) || same(on);
@@ -110,9 +140,11 @@ int main(int argc, char** argv) {
     }
   }
   if (wrong != 0) {
-    std::cout << wrong << " pixels differ, the first at x=" << first_x << " y=" << first_y << "\n";
+    std::cout << wrong << " pixels differ from the picture at scale " << scale << " from x=" << left
+              << " y=" << top << ", the first at x=" << first_x << " y=" << first_y << "\n";
     return 1;
   }
-  std::cout << "picture agrees (" << lit << " white glyph pixels)\n";
+  std::cout << "picture agrees at scale " << scale << " from x=" << left << " y=" << top << " ("
+            << lit << " white glyph pixels)\n";
   return 0;
 }

@@ -177,8 +177,9 @@ case $case_name in
     ;;
   resize)
     # Under no window manager nothing holds the window to its size hints: a size given from
-    # outside, larger or smaller, shows the picture unscaled at the top left on black, and
-    # back at its own size the window is as if never resized, also after more keys.
+    # outside too small for scale 2 shows the picture at scale 1, centred on black, or from the
+    # top left where the window is smaller than it, and back at its own size the window is as if
+    # never resized, also after more keys (the larger scales: window_size_test.sh).
     start_app
     type_answers "" ""
     for size in "960 600" "320 200" "640 400"; do
@@ -196,10 +197,12 @@ case $case_name in
     done
     ;;
   window_hints)
-    # Both windows keep their size, and the box is a dialog; both name the program.
+    # The window grows in whole multiples of its picture, as a terminal does in cells; the box
+    # keeps its size and is a dialog; both name the program.
     start_app
     hints=$(xprop -id "$window" WM_NORMAL_HINTS)
-    grep -q 'minimum size: 640 by 400$' <<< "$hints" && grep -q 'maximum size: 640 by 400$' <<< "$hints" ||
+    grep -q 'minimum size: 640 by 400$' <<< "$hints" && grep -q 'resize increment: 640 by 400$' <<< "$hints" &&
+      grep -q 'base size: 0 by 0$' <<< "$hints" && ! grep -q 'maximum size' <<< "$hints" ||
       fail "the window's size hints: $hints"
     xprop -id "$window" WM_CLASS | grep -q '= "imcalc", "Imcalc"$' || fail "WM_CLASS: $(xprop -id "$window" WM_CLASS)"
     keys_to_infinity
