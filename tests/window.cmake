@@ -40,7 +40,8 @@ endforeach()
 foreach(case IN ITEMS scale_on_resize dense_screen no_renderer)
   imcalc_window_case(window window_size ${case} ${system_timeout})
 endforeach()
-foreach(case IN ITEMS beep sound_server_stopped beep_without_device)
+foreach(case IN ITEMS beep sound_server_stopped sound_server_restarted sound_server_started_late
+                      output_changed output_pinned_by_user beep_without_device)
   imcalc_window_case(window sound ${case} ${system_timeout})
 endforeach()
 # No display to open the window on.

@@ -163,7 +163,7 @@ case $case_name in
     . "$scripts/cups_queue.sh"
     cups_queue_start "$work"
     test_server=$CUPS_SERVER
-    for thread in "program thread" "window thread" "background thread" "spool thread" "lookup thread"; do
+    for thread in "program thread" "window thread" "background thread" "spool thread" "lookup thread" "sound thread"; do
       export CUPS_SERVER=$test_server
       # A server named by address is looked up on a thread of its own.
       [ "$thread" = "lookup thread" ] && export CUPS_SERVER=127.0.0.1:9
@@ -174,6 +174,11 @@ case $case_name in
           type_answers "${report_answers[@]}"
           xdotool type 4
           xdotool key Return
+          ;;
+        "sound thread")
+          # Enter alone for the first transmitter: rejected with a beep.
+          start_app
+          xdotool key Return Return Return
           ;;
         *)
           "$imcalc" -geometry +0+0 > "$work/stdout" 2> "$work/stderr" &
