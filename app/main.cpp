@@ -152,13 +152,10 @@ int main(int argc, char** argv) {
     display_loss_closes_program(requests);
     signal_requests.store(&requests);
     start_thread("end-watch", [] { background_duties.watch_the_end(); });
-    start_thread("spool", [] {
-      try {
-        spooler.run();
-      } catch (...) {
-        end_on_failure("spool thread", std::current_exception(), requests, program, std::cerr);
-      }
+    spooler.on_failure([](std::exception_ptr failure) {
+      end_on_failure("spool thread", failure, requests, program, std::cerr);
     });
+    start_thread("spool", [] { spooler.run(); });
     start_thread("program", [] {
       // However the program stops, the process ends in order.
       run_program_thread(

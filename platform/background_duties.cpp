@@ -82,6 +82,10 @@ void BackgroundDuties::orderly_end() {
     wiring_.printer_page.send_if_pending();
   }
   wiring_.spooler.finish();
+  // A failure's line, asked for after its close, is written by now unless its writer is held.
+  wait_until(
+      wiring_.clock, wiring_.requests.doorbell(), wiring_.clock.now_ms() + failure_line_wait_ms,
+      [this] { return wiring_.program.lines_being_written.load(std::memory_order_acquire) == 0; });
   wiring_.beeper.close();
   wiring_.process_end.exit_now(wiring_.program.exit_code.load(std::memory_order_acquire));
   std::abort();  // exit_now never returns
@@ -90,7 +94,8 @@ void BackgroundDuties::orderly_end() {
 std::int64_t BackgroundDuties::end_limit_ms(std::int64_t start_ms) {
   const std::int64_t sheets_ms =
       wiring_.spooler.finished_by_ms().value_or(start_ms + sheets_stall_ms);
-  return std::max(start_ms + program_stop_wait_ms, sheets_ms) + wiring_.beeper.close_limit_ms();
+  return std::max(start_ms + program_stop_wait_ms, sheets_ms) + failure_line_wait_ms +
+         wiring_.beeper.close_limit_ms();
 }
 
 void BackgroundDuties::watch_the_end() {

@@ -33,6 +33,8 @@ class BackgroundDuties {
   // Whatever holds the end (a lock held by a thread stuck in a library, a write that never
   // returns), the watch ends the process this long past the end's own limits.
   static constexpr int end_watch_grace_ms = 500;
+  // How long the end waits for the line of a failure that asked for it, at the most.
+  static constexpr int failure_line_wait_ms = 200;
   static constexpr int end_watch_look_ms = 100;
 
   struct Wiring {

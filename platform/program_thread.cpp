@@ -39,13 +39,28 @@ void write_failure(std::ostream& errors, std::string_view who, std::exception_pt
 
 }  // namespace
 
+namespace {
+
+// The failure ends the program: the close is asked for first, so that a standard error that
+// nobody reads holds this thread and not the end, which waits a little for the line.
+void tell_failure(std::string_view who, std::exception_ptr failure, Requests& requests,
+                  ProgramOutcome& outcome, std::ostream& errors) {
+  outcome.exit_code.store(1, std::memory_order_release);
+  outcome.lines_being_written.fetch_add(1, std::memory_order_acq_rel);
+  requests.request_close();
+  write_failure(errors, who, failure);
+  outcome.lines_being_written.fetch_sub(1, std::memory_order_acq_rel);
+  requests.doorbell().ring();
+}
+
+}  // namespace
+
 void run_program_thread(Console& console, Requests& requests, ProgramOutcome& outcome,
                         const std::function<void()>& body, std::ostream& errors) {
   try {
     console.run_program(body);
   } catch (...) {
-    outcome.exit_code.store(1, std::memory_order_release);
-    write_failure(errors, "program", std::current_exception());
+    tell_failure("program", std::current_exception(), requests, outcome, errors);
   }
   requests.request_close();
   outcome.stopped.store(true, std::memory_order_release);
@@ -55,10 +70,7 @@ void run_program_thread(Console& console, Requests& requests, ProgramOutcome& ou
 
 void end_on_failure(std::string_view thread, std::exception_ptr failure, Requests& requests,
                     ProgramOutcome& outcome, std::ostream& errors) {
-  outcome.exit_code.store(1, std::memory_order_release);
-  // Asked first: a standard error that nobody reads holds this thread, not the end.
-  requests.request_close();
-  write_failure(errors, thread, failure);
+  tell_failure(thread, failure, requests, outcome, errors);
 }
 
 void CriticalErrorEnd::exit_now(int code) {

@@ -21,6 +21,8 @@ struct ProgramOutcome {
   std::atomic<bool> critical{false};
   // The process's exit code: 0, or 1 after a failure that nothing else reported.
   std::atomic<int> exit_code{0};
+  // Failures whose line is being written: the end waits a little for them.
+  std::atomic<int> lines_being_written{0};
 };
 
 // The program thread's whole run: `body` on the console, then the orderly end asked for,

@@ -142,7 +142,20 @@ void SpoolQueue::run() {
       queue.changed_.ring();
     }
   } done{*this};
+  try {
+    send_in_order();
+  } catch (...) {
+    // Told before the end learns that the thread is gone, so that its line comes first.
+    if (!failed_) throw;
+    failed_(std::current_exception());
+  }
+}
 
+void SpoolQueue::on_failure(std::function<void(std::exception_ptr)> failed) {
+  failed_ = std::move(failed);
+}
+
+void SpoolQueue::send_in_order() {
   PrintResult last_try;
   int retry_ms = first_retry_ms;
   bool have_sheet = false;

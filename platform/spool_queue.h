@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -58,8 +60,11 @@ class SpoolQueue : public Spooler {
   std::optional<std::int64_t> finished_by_ms() override;
 
   // The spool thread: sends the sheets in order; returns once finish has begun and nothing is
-  // left, or every sheet left has been given up.
+  // left, or every sheet left has been given up. A failure of its own goes to the on_failure
+  // hook, or is thrown on where there is none.
   void run();
+  // Before run.
+  void on_failure(std::function<void(std::exception_ptr)> failed);
 
  private:
   struct Slot {
@@ -77,6 +82,7 @@ class SpoolQueue : public Spooler {
   // Gives up the sheet being sent and every one queued, each its line.
   void give_up_all(const PrintResult& last_try);
   void report(int number, const PrintResult& result);
+  void send_in_order();
 
   Spooler& printing_;
   Clock& clock_;
@@ -102,6 +108,7 @@ class SpoolQueue : public Spooler {
   bool done_ = false;
   // The spool thread's own: the sheet being sent.
   Slot sheet_;
+  std::function<void(std::exception_ptr)> failed_;
 };
 
 }  // namespace imcalc

@@ -237,8 +237,11 @@ TEST(BackgroundDutiesEnd, TheWatchEndsTheProcessPastTheEndsLimits) {
     std::int64_t exit_ms;
   } cases[] = {
       {"the sheets' time from the close", std::nullopt,
-       BackgroundDuties::sheets_stall_ms + 500 + BackgroundDuties::end_watch_grace_ms},
-      {"sheets still going out", 20'000, 20'000 + 500 + BackgroundDuties::end_watch_grace_ms},
+       BackgroundDuties::sheets_stall_ms + BackgroundDuties::failure_line_wait_ms + 500 +
+           BackgroundDuties::end_watch_grace_ms},
+      {"sheets still going out", 20'000,
+       20'000 + BackgroundDuties::failure_line_wait_ms + 500 +
+           BackgroundDuties::end_watch_grace_ms},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
